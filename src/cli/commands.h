@@ -1,0 +1,23 @@
+#pragma once
+// The commands of tallyon-batch. Each takes the arguments after the command
+// name and returns the process exit code (0 success, 1 failure, 2 usage).
+
+#include <string>
+#include <vector>
+
+namespace tallyon::cli {
+
+using Args = std::vector<std::string>;
+
+int RunRead(const Args& args);   // read card images, one JSON line per image
+int RunCard(const Args& args);   // render a blank or filled card
+int RunGrade(const Args& args);  // grade card images against an answer key
+int RunExport(const Args& args); // write the spreadsheet and documents of a results set
+
+// Help text of each command (printed by "tallyon-batch help COMMAND" and --help).
+const char* ReadHelp();
+const char* CardHelp();
+const char* GradeHelp();
+const char* ExportHelp();
+
+} // namespace tallyon::cli
