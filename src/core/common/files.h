@@ -1,0 +1,43 @@
+#pragma once
+// Reading and writing whole files, and turning their bytes into text.
+//
+// Text files are UTF-8. A file that is not valid UTF-8 was written by an older
+// Chinese installation and is read as GB18030. Every save writes a temporary file
+// in the same folder and renames it over the old one, so a crash or a failed
+// write never leaves half a file and never loses the previous one.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace tallyon {
+
+// The whole file as bytes. FileNotFound when it does not exist, ReadFailed when
+// it cannot be read.
+Result<std::string> ReadFileBytes(const std::filesystem::path& file);
+
+// Writes `bytes` crash-safely: temporary file in the same folder, flushed to
+// disk, renamed over `file`. On any failure the old file is left as it was and
+// the temporary file is removed. Never creates folders (a missing folder fails
+// with WriteFailed).
+Result<void> WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Text encodings of files.
+enum class TextEncoding { Utf8, Gb18030 };
+
+// The encoding a file's bytes are in: UTF-8 when valid (a byte-order mark
+// allowed), otherwise GB18030.
+TextEncoding DetectEncoding(std::string_view bytes);
+
+// The bytes as UTF-8 text (a leading UTF-8 byte-order mark removed).
+std::string DecodeText(std::string_view bytes);
+
+// Conversions between UTF-8 and GB18030 (invalid input bytes become '?').
+std::string Gb18030ToUtf8(std::string_view bytes);
+std::string Utf8ToGb18030(std::string_view text);
+
+} // namespace tallyon

@@ -1,0 +1,64 @@
+#pragma once
+// The data folder (AppDir): every file of the system lives under it, laid out as
+//   DaTiKa/   card templates (*.DTK)       ShiJuan/  answer keys (*.CHO)
+//   MingCe/   rosters (*.TXT)              ChengJi/  results sets (*.CHO and companions)
+//   Bmp/      temporary card images        sys/      settings (sys.cho), report templates, clips
+//   Language.txt                           help/     the user guide
+// Names are matched without regard to letter case, so a folder copied as
+// "SHIJUAN" or "datika" is found, and "*.CHO" lists "exam.cho" too.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyon {
+
+inline constexpr std::string_view kTemplatesFolder = "DaTiKa";
+inline constexpr std::string_view kKeysFolder = "ShiJuan";
+inline constexpr std::string_view kRostersFolder = "MingCe";
+inline constexpr std::string_view kResultsFolder = "ChengJi";
+inline constexpr std::string_view kImagesFolder = "Bmp";
+inline constexpr std::string_view kSysFolder = "sys";
+inline constexpr std::string_view kSettingsFile = "sys/sys.cho";
+inline constexpr std::string_view kLanguageFile = "Language.txt";
+
+class DataFolder {
+public:
+    DataFolder() = default;
+    explicit DataFolder(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return m_root; }
+
+    // The path of a relative name ("ShiJuan/exam.CHO", "sys/sys.cho"), each
+    // component matched without regard to case against what exists; components
+    // that do not exist are kept as given.
+    std::filesystem::path resolve(std::string_view relative) const;
+
+    // Names (with extension) of the files in `folder` whose extension equals
+    // `extension` without regard to case ("CHO" lists a.CHO and b.cho), sorted
+    // by name so every listing is repeatable. A missing folder lists nothing.
+    std::vector<std::string> list(std::string_view folder, std::string_view extension) const;
+
+    // Number of entries (files and folders) in a folder; 0 when missing.
+    std::size_t countEntries(std::string_view folder) const;
+
+    // Where the data folder is:
+    //  1. `override` when given (the --data option);
+    //  2. "data" beside the program, when it exists (a build tree or portable copy);
+    //  3. otherwise $XDG_DATA_HOME/tallyon (default ~/.local/share/tallyon),
+    //     created on first use from the installed skeleton `skeleton`.
+    static DataFolder Locate(const std::filesystem::path& programFile,
+                             const std::optional<std::filesystem::path>& override,
+                             const std::filesystem::path& skeleton);
+
+private:
+    std::filesystem::path m_root;
+};
+
+// A file name as the user typed it must be a plain name: not blank after
+// trimming, no path separator ("/" or "\"), no ":" and no "..".
+bool IsPlainFileName(std::string_view name);
+
+} // namespace tallyon

@@ -1,0 +1,61 @@
+#pragma once
+// INI files with the semantics of the private-profile functions that settings,
+// language files, card templates and answer keys were written with:
+//  - sections and keys match without regard to case, as whole names; the first
+//    section of a name and the first key of a name win;
+//  - values are trimmed of blanks and tabs, one matching pair of quotes is
+//    removed, the result is cut to 255 bytes; no escapes, no trailing comments;
+//  - a write edits the file in place (only that line's value changes; new keys go
+//    after the section's last key line, new sections at the end) and reaches the
+//    disk crash-safely.
+// `IniDocument` holds the bytes of one file for many reads and writes;
+// `ReadKey` and `WriteKey` read the file afresh at every call.
+//
+// Text: files are UTF-8 or (older installations) GB18030. Values go in and come
+// out as UTF-8; a GB18030 file is edited in GB18030 so its other bytes stay.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tallyon {
+
+// A value read is cut to this many bytes (after trimming and unquoting).
+constexpr std::size_t kIniValueLimit = 255;
+
+class IniDocument {
+public:
+    IniDocument() = default;
+    // Parses the bytes of a file (UTF-8 or GB18030).
+    explicit IniDocument(std::string bytes);
+
+    // Reads the file; a missing or unreadable file gives an empty document.
+    static IniDocument Load(const std::filesystem::path& file);
+
+    // The value of `key` in `section`, "" when missing. Blanks around the
+    // arguments are ignored.
+    std::string read(std::string_view section, std::string_view key) const;
+
+    // Sets `key` in `section` to `value`, written exactly as given.
+    void write(std::string_view section, std::string_view key, std::string_view value);
+
+    // Saves the document crash-safely. False when the folder is missing or the
+    // write fails; the old file then stays as it was.
+    bool save(const std::filesystem::path& file) const;
+
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes; // the file's bytes in its own encoding
+    bool m_gb18030 = false;
+};
+
+// One value from a file, read afresh ("" when the file, section or key is missing).
+std::string ReadKey(std::string_view section, std::string_view key, const std::filesystem::path& file);
+
+// Writes one value into a file (creating the file, never its folder). False when
+// nothing could be written.
+bool WriteKey(std::string_view section, std::string_view key, std::string_view value,
+              const std::filesystem::path& file);
+
+} // namespace tallyon
