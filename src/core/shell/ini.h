@@ -15,6 +15,8 @@
 // out as UTF-8; a GB18030 file is edited in GB18030 so its other bytes stay.
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,8 +38,16 @@ public:
     // arguments are ignored.
     std::string read(std::string_view section, std::string_view key) const;
 
-    // Sets `key` in `section` to `value`, written exactly as given.
-    void write(std::string_view section, std::string_view key, std::string_view value);
+    // The value of `key` in `section`, or nothing when the section or key does
+    // not exist (a present but empty key gives ""). For files whose defaults
+    // apply only to missing keys.
+    std::optional<std::string> find(std::string_view section, std::string_view key) const;
+
+    // Sets `key` in `section` to `value`, written exactly as given. Refuses
+    // (false, nothing changed) what would change the file's structure instead
+    // of one value: a line break or NUL in any argument, a "]" in the section
+    // name, a "=" in the key name or a key name starting with "[" or ";".
+    bool write(std::string_view section, std::string_view key, std::string_view value);
 
     // Saves the document crash-safely. False when the folder is missing or the
     // write fails; the old file then stays as it was.
@@ -45,16 +55,42 @@ public:
 
     const std::string& bytes() const { return m_bytes; }
 
+    bool isGb18030() const { return m_gb18030; }
+
+    struct Index; // where each line, section and key lies in m_bytes
+
 private:
+    void reindex();
+    std::string toFileEncoding(std::string_view utf8) const;
+
     std::string m_bytes; // the file's bytes in its own encoding
     bool m_gb18030 = false;
+    std::shared_ptr<const Index> m_index; // rebuilt after every change
+};
+
+// A key of one of the system's INI files, declared once where it is used:
+//   inline constexpr IniKey<int> kListPosition{"USER", "SHIJUAN", 0};
+// `fallback` is the value of a missing key; `form` says how a number is written.
+enum class IniNumberForm {
+    Bare,        // decimal digits, a minus sign when negative: "2", "-1"
+    LeadingBlank // one blank before a value that is not negative: " 1", "-1"
+};
+
+template <class T>
+struct IniKey {
+    std::string_view section;
+    std::string_view key;
+    T fallback{};
+    IniNumberForm form = IniNumberForm::Bare;
 };
 
 // One value from a file, read afresh ("" when the file, section or key is missing).
 std::string ReadKey(std::string_view section, std::string_view key, const std::filesystem::path& file);
 
 // Writes one value into a file (creating the file, never its folder). False when
-// nothing could be written.
+// nothing could be written: the folder is missing, the existing file cannot be
+// read (it is never replaced then), the write fails or the arguments are
+// refused (see IniDocument::write).
 bool WriteKey(std::string_view section, std::string_view key, std::string_view value,
               const std::filesystem::path& file);
 

@@ -1,0 +1,263 @@
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+namespace tallyon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string ErrnoText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Closes a descriptor when it goes out of scope, unless released.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now and reports the result: a delayed write error shows up here.
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, std::string_view bytes, int& error)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Creates a new, empty temporary file beside `file`. open(2) with 0666 gives
+// it the mode a new file gets under the user's umask. -1 with errno on failure.
+int CreateTempFile(const fs::path& folder, const fs::path& file, std::string& tempName)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+        tempName = (folder / ("." + file.filename().string() + suffix)).string();
+        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Converts with iconv; a byte sequence the source encoding cannot hold
+// becomes '?' so a damaged file still shows everything around it.
+std::string Convert(std::string_view bytes, const char* to, const char* from)
+{
+    std::string out;
+    if (bytes.empty())
+        return out;
+    iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // No converter installed: keep the ASCII bytes, mark the rest.
+        for (const char c : bytes)
+            out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+        return out;
+    }
+    out.resize(bytes.size() * 2 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t used = 0;
+    while (inLeft > 0) {
+        char* outPtr = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t result = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        used = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+        } else if (errno == EILSEQ || errno == EINVAL) {
+            // Invalid or truncated sequence: replace one byte and go on.
+            if (out.size() - used < 1)
+                out.resize(out.size() * 2);
+            out[used++] = '?';
+            ++in;
+            --inLeft;
+        } else {
+            break;
+        }
+    }
+    ::iconv_close(cd);
+    out.resize(used);
+    return out;
+}
+
+} // namespace
+
+Result<std::string> ReadFileBytes(const fs::path& file)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status))
+        return MakeFailure(FailureCode::FileNotFound, file.string());
+    if (fs::is_directory(status))
+        return MakeFailure(FailureCode::ReadFailed, file.string() + ": is a folder");
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return MakeFailure(FailureCode::ReadFailed, file.string() + ": cannot be opened");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return MakeFailure(FailureCode::ReadFailed, file.string() + ": read error");
+    return bytes;
+}
+
+Result<void> WriteFileAtomic(const fs::path& requested, std::string_view bytes)
+{
+    std::error_code error;
+    // Writing through a symbolic link replaces the file it points to, not the
+    // link itself.
+    fs::path file = requested;
+    if (fs::is_symlink(fs::symlink_status(requested, error))) {
+        const fs::path target = fs::weakly_canonical(requested, error);
+        if (!error)
+            file = target;
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error))
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": folder does not exist");
+    if (fs::is_directory(file, error))
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": is a folder");
+
+    // The temporary file sits beside the target so the rename stays on one
+    // file system and is atomic.
+    std::string tempName;
+    const int fd = CreateTempFile(folder, file, tempName);
+    if (fd < 0)
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": " + ErrnoText(errno));
+    FileDescriptor temp(fd);
+    auto fail = [&](int code) -> Result<void> {
+        if (temp.get() >= 0)
+            temp.close();
+        ::unlink(tempName.c_str());
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": " + ErrnoText(code));
+    };
+
+    int writeError = 0;
+    if (!WriteAll(temp.get(), bytes, writeError))
+        return fail(writeError);
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0 && ::fchmod(temp.get(), old.st_mode & 07777) != 0)
+        return fail(errno);
+    if (::fsync(temp.get()) != 0)
+        return fail(errno);
+    if (temp.close() != 0)
+        return fail(errno);
+    if (::rename(tempName.c_str(), file.c_str()) != 0)
+        return fail(errno);
+
+    // Make the rename itself durable; a failure here cannot undo the write.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        char32_t code;
+        char32_t minimum;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, code = c & 0x1F, minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, code = c & 0x0F, minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, code = c & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and values beyond Unicode are invalid.
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+TextEncoding DetectEncoding(std::string_view bytes)
+{
+    return IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+}
+
+std::string DecodeText(std::string_view bytes)
+{
+    if (DetectEncoding(bytes) == TextEncoding::Utf8) {
+        if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+            bytes.remove_prefix(kUtf8Bom.size());
+        return std::string(bytes);
+    }
+    return Gb18030ToUtf8(bytes);
+}
+
+std::string Gb18030ToUtf8(std::string_view bytes)
+{
+    return Convert(bytes, "UTF-8", "GB18030");
+}
+
+std::string Utf8ToGb18030(std::string_view text)
+{
+    return Convert(text, "GB18030", "UTF-8");
+}
+
+} // namespace tallyon
