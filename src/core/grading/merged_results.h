@@ -1,0 +1,105 @@
+#pragma once
+// The analysis of a grading pass: the merged results table (one row per
+// examinee), its card links and rank order, and the class statistics.
+//
+// Merged table: rows 1..N, text columns 1..20:
+//   1 exam number   2 name   3 total = card score + additional score   4 rank
+//   5 card score    6 additional score   7..20 additional items 1..14
+// Card link: the grading-list row merged into each merged row (0 = no card).
+// Rank order: merged row numbers, highest total first.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grading/answer_key.h"
+#include "grading/grading_list.h"
+#include "grading/roster.h"
+#include "shell/language.h"
+
+namespace tallyon {
+
+constexpr int kMergedColumns = 20;
+constexpr int kMergedStoredColumns = 19;
+// Band indices beyond this are counted in the highest band reached so far.
+constexpr int kMaxBandIndex = 1000;
+
+enum MergedColumn : int {
+    kMergedExamNumber = 1,
+    kMergedName = 2,
+    kMergedTotal = 3,
+    kMergedRank = 4,
+    kMergedCardScore = 5,
+    kMergedAdditional = 6,
+    kMergedFirstItem = 7, // additional item i is column 6 + i
+};
+
+class MergedResults {
+public:
+    using Row = std::array<std::string, kMergedColumns + 1>; // index 0 unused
+
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    const std::string& cell(int row, int column) const; // out of range: ""
+    void setCell(int row, int column, std::string text);
+    // The grading-list row merged into `row`; 0 when none.
+    int cardLink(int row) const;
+    // Merged row at rank position 1..N.
+    int rowAtRank(int position) const;
+    const std::vector<int>& rankOrder() const { return m_rankOrder; }
+
+    void clear();
+    // Replaces the table (a loaded results set); no card links, rank order 1..N.
+    void assign(std::vector<Row> rows);
+
+    // Merge: roster rows first (exam number, name, additional score as the
+    // provisional total and as column 6), then every graded card in list order is
+    // put into the first row with its exam number (case-insensitive, trimmed)
+    // whose card score is still numerically zero, or appended as a new row.
+    // With `examDigits` 0 every card is appended; otherwise a card with a blank
+    // exam number is skipped. `itemCount` additional items are copied.
+    void merge(const Roster& roster, const GradingList& list, int examDigits, int itemCount);
+    // Competition ranking by total: 90, 85, 85, 70 -> 1, 2, 2, 4. Writes column 4
+    // and the rank order (equal totals keep table order).
+    void rank();
+    // Sorts the rank order (the results grid's display order) by `column`:
+    // the name column as trimmed text, every other column by numeric value.
+    void sortDisplayBy(int column, bool descending);
+
+private:
+    int appendRow(std::string_view examNumber);
+    std::vector<Row> m_rows;      // row r at index r-1
+    std::vector<int> m_cardLinks; // row r at index r-1
+    std::vector<int> m_rankOrder; // position p at index p-1
+};
+
+struct Statistics {
+    double count = 0;       // number who sat (rows with a non-blank total)
+    double sum = 0;
+    double average = 0;     // sum / count, 0 when nobody sat
+    double highest = 0;
+    double lowest = 0;
+    double excellent = 0;
+    double good = 0;
+    double medium = 0;
+    double passBand = 0;
+    double fail = 0;
+    double passTotal = 0;   // count - fail
+    std::vector<int> bandCounts; // band 0..highestBand
+    int highestBand = 0;
+};
+
+// Statistics of the merged table under the key's thresholds and band width. A
+// negative total counts everywhere except in the bands (bands start at 0).
+Statistics ComputeStatistics(const MergedResults& results, const AnswerKey& key);
+
+// One cell of the statistics grid (one column, 2 * highestBand + 28 rows): a
+// label from the language file, or a text (values and band labels).
+struct StatisticsCell {
+    LangKey label{};  // label.key empty: show `text`
+    std::string text;
+};
+std::vector<StatisticsCell> StatisticsGrid(const Statistics& statistics, int bandWidth);
+
+} // namespace tallyon

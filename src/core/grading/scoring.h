@@ -1,0 +1,62 @@
+#pragma once
+// Scoring: turns the answer read for each question into its score under the
+// key's grading standard, and sums the card score. It runs inside the reading of
+// a card, through the QuestionScorer seam, right after each question is read.
+//
+// Score value v: the key's score value of the question (AnswerKey::scoreValue),
+// in single precision; all three standards use this float.
+//  - all or nothing: the numeric values of the answer and of the key answer are
+//    equal (blank = 0) -> v, else 0;
+//  - proportional credit: K = the key answer as the decimal text of its numeric
+//    value ("" -> "0"), n = length of K, k = length of the answer; when
+//    1 <= k <= n and every character of the answer occurs in K, credit =
+//    floor(k * v / n * 100) hundredths (float arithmetic), else 0;
+//  - per-option credit: c = v / N (N = options per question of the template);
+//    for each option s = 1..N, c is earned when the text of s occurs in both K
+//    and the answer or in neither;
+//  - any other standard scores nothing and leaves the cell as it was.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grading/answer_key.h"
+#include "recognition/card_reading.h"
+
+namespace tallyon {
+
+// The score of one question. `optionsPerQuestion` is N of the card template.
+// Empty for a standard other than 0, 1, 2 (the cell keeps its value).
+std::optional<float> ScoreQuestion(const AnswerKey& key, int question, std::string_view answer,
+                                   int optionsPerQuestion);
+
+// The card score as the grading list shows it: general number format with a
+// leading blank for values that are not negative (85 -> " 85", 0 -> " 0").
+std::string CardScoreText(double cardScore);
+
+// Collects the answers and scores of one card as the reader hands them over,
+// question by question. Touches only its own data: one per card, on any thread.
+class CardScorer : public QuestionScorer {
+public:
+    CardScorer(const AnswerKey& key, int optionsPerQuestion);
+
+    void scoreQuestion(int question, std::string_view answer) override;
+
+    struct Cell {
+        int question = 0;
+        std::string answer;          // trimmed
+        std::optional<float> score;  // empty: the cell keeps its value
+    };
+    const std::vector<Cell>& cells() const { return m_cells; }
+    double cardScore() const { return m_cardScore; }
+
+private:
+    const AnswerKey& m_key;
+    int m_options;
+    double m_cardScore = 0.0;
+    std::vector<Cell> m_cells;
+};
+
+} // namespace tallyon

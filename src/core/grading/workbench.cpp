@@ -1,0 +1,3 @@
+#include "grading/workbench.h"
+
+#include "grading/results_set.h"

@@ -1,0 +1,426 @@
+#pragma once
+// The workbench: everything the main window works on, in one object that the
+// desktop program and the batch tool both drive. It owns
+//  - the answer key, the roster, the grading list with its grid order, the
+//    answers and score matrices, the merged results with card links and rank
+//    order, the statistics and the item-analysis question order;
+//  - the current card template and the additional-item count, which only grows
+//    (a template with more items raises it; filling the file lists and deleting
+//    all cards reset it to 0);
+//  - the three file lists (answer keys, rosters, results sets), the template
+//    list, the current key and roster paths, the three modified flags and the
+//    sort-direction flag shared by the header sorts of the grading, results and
+//    item-analysis grids.
+// Every operation of the answer-key, roster, grading and results areas is a
+// method here. Where an operation tells or asks the user something it goes
+// through the Prompter by language key (section "main"), so tests script the
+// answers; nothing is left for a window to decide.
+//
+// Numbering: rows, questions and columns are 1-based everywhere in this
+// interface, as the grids and files number them ("grid row r" is the r-th data
+// row of a grid, under its header row 0). Out-of-range reads give "" or 0.
+//
+// Threads: the object is not shared between threads. Runs over many cards read
+// the cards on worker threads internally and apply the results on the calling
+// thread in list order; the progress callback is called on the calling thread
+// after each card is applied, and is the only place where the tables may be
+// read while a run is going. The result of a run never depends on the number of
+// reading threads.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grading/answer_key.h"
+#include "grading/card_matrices.h"
+#include "grading/file_list.h"
+#include "grading/grading_list.h"
+#include "grading/item_analysis.h"
+#include "grading/merged_results.h"
+#include "grading/roster.h"
+#include "grading/scoring.h"
+#include "imaging/image_view.h"
+#include "recognition/card_reading.h"
+#include "shell/data_folder.h"
+#include "shell/language.h"
+#include "shell/prompter.h"
+#include "template/card_template.h"
+
+namespace tallyon {
+
+// Reads one card image file: decodes it and runs the recognition with
+// `previous` as the orientation carried from the previous card, handing every
+// answer to `scorer` as it is read. Must touch nothing but its arguments (it
+// runs on worker threads). An image that cannot be decoded returns a reading
+// with success = false and the reason in `failure`.
+using CardReader = std::function<CardReading(const std::filesystem::path& image,
+                                             const CardTemplate& cardTemplate,
+                                             const ReadOptions& options,
+                                             Orientation previous,
+                                             QuestionScorer* scorer)>;
+
+// The reader the program uses: the image decoded to grey, then ReadCard.
+CardReader DefaultCardReader();
+
+// Progress of a run: card `done` of `total` has been applied (the app's bar and
+// its "done/total" label).
+using RunProgress = std::function<void(int done, int total)>;
+
+struct RunSummary {
+    int read = 0;          // cards read
+    int recognised = 0;    // of which recognised
+    int failed = 0;        // of which not recognised
+    int skipped = 0;       // images left out because the grading list was full
+    bool stopped = false;  // the stop token ended the run early
+};
+
+// A card read from a picture (camera frame, scanner page) that is not yet in the
+// grading list: the caller saves the picture and then appends it.
+struct GradedCard {
+    CardReading reading;
+    std::vector<CardScorer::Cell> cells; // answers and scores, question order
+    double cardScore = 0.0;
+    bool success() const { return reading.success; }
+};
+
+// One row of the answer-key grid.
+struct KeyGridRow {
+    int question = 0;
+    std::string scoreValue;       // the question's score value as a number text
+    std::array<bool, 7> options{}; // option A..G is part of the correct answer
+};
+
+// One row of the examinee-answers grid of a graded card.
+struct ExamineeAnswerRow {
+    int question = 0;
+    std::string letters; // the card's answer as letters ("13" -> "AC")
+    bool differs = false; // numeric value of the answer differs from the key's: red cell
+};
+
+// The rows of the settings grid (answer-key area).
+enum SettingsRow : int {
+    kSettingDefaultScore = 1, // "MORENFENZHI"
+    kSettingExcellent = 2,    // "YOUXIU"
+    kSettingGood = 3,         // "LIANGHAO"
+    kSettingMedium = 4,       // "ZHONGDENG"
+    kSettingPass = 5,         // "JIGE"
+    kSettingBandWidth = 6,    // "FENSHUDUANJIANGE"
+};
+
+class Workbench {
+public:
+    // `statusTexts` are the four status texts of the current language (see
+    // LoadStatusTexts). `reader` reads card images (tests inject their own).
+    Workbench(DataFolder dataFolder, StatusTexts statusTexts, CardReader reader = DefaultCardReader());
+
+    const DataFolder& dataFolder() const { return m_data; }
+    const StatusTexts& statusTexts() const { return m_status; }
+
+    // ---------------------------------------------------------------- tables
+    const AnswerKey& answerKey() const { return m_key; }
+    const Roster& roster() const { return m_roster; }
+    const GradingList& gradingList() const { return m_list; }
+    const AnswerMatrix& answers() const { return m_answers; }
+    const ScoreMatrix& scores() const { return m_scores; }
+    const MergedResults& results() const { return m_results; }
+    const Statistics& statistics() const { return m_statistics; }
+    // Item-analysis grid order: question at position i (1..Q) at index i-1.
+    const std::vector<int>& questionOrder() const { return m_questionOrder; }
+
+    bool keyModified() const { return m_keyModified; }
+    bool rosterModified() const { return m_rosterModified; }
+    bool resultsModified() const { return m_resultsModified; }
+    // The key file last read ("tg_key.txt" after the hand-over import); "" none.
+    const std::string& currentKeyPath() const { return m_keyPath; }
+    const std::string& currentRosterPath() const { return m_rosterPath; }
+    // The shared sort-direction flag: true = the last header sort was
+    // descending (the start value, so the first header click sorts ascending).
+    bool sortDescending() const { return m_sortDescending; }
+
+    // ------------------------------------------------------ file lists, start
+    const FileList& keyFiles() const { return m_keyFiles; }
+    const FileList& rosterFiles() const { return m_rosterFiles; }
+    const FileList& resultsFiles() const { return m_resultsFiles; }
+    // Template names (the "*.DTK" files of "DaTiKa" without extension).
+    const std::vector<std::string>& templateNames() const { return m_templateNames; }
+
+    // Fills the four lists from the data folder, resets the additional-item
+    // count to 0, then selects the remembered key and roster entries (the texts
+    // of the settings "USER"/"SHIJUAN" and "USER"/"MINGCE": selected when their
+    // numeric value is below the list's entry count, which loads the file;
+    // otherwise the list keeps no selection) and results entry 0.
+    void initialiseFileLists(std::string_view savedKeyPosition, std::string_view savedRosterPosition,
+                             Prompter& prompter);
+    // The positions to remember ("SHIJUAN", "MINGCE"): the selected entries.
+    int keyListPosition() const { return m_keyFiles.selected(); }
+    int rosterListPosition() const { return m_rosterFiles.selected(); }
+
+    // Counts the entries of the temporary image folder ("Bmp"); done at start-up.
+    void countTemporaryImages();
+    // When the main window becomes active: when the kept count exceeds 8000 ask
+    // "SHIFOUYAOQINGCHULINSHIWENJIAN" and on Yes delete every file in "Bmp";
+    // the kept count becomes 0 either way, so it asks at most once.
+    void checkTemporaryFolder(Prompter& prompter);
+
+    // Exit: asks "SHIFOUEXIT" (No is the default); No returns false. Yes asks,
+    // for each modified flag in the order key, roster, results,
+    // "SHIFOUBAOCUNDAAN", "SHIFOUBAOCUNMINGCE", "SHIFOUBAOCUNCHENGJI" and saves
+    // on Yes; returns true (the program ends).
+    bool confirmExit(Prompter& prompter);
+
+    // -------------------------------------------------------------- template
+    const CardTemplate& cardTemplate() const { return m_template; }
+    bool hasTemplate() const { return m_hasTemplate; }
+    // Position of the current template in templateNames(); -1 none.
+    int templatePosition() const { return m_templatePosition; }
+    // Loads the template at `position`. A missing or damaged file keeps the
+    // current template and shows the failure's message when it has one; returns
+    // false. A template with more additional items raises the item count.
+    bool selectTemplate(int position, Prompter& prompter);
+    // Additional items shown by the grading and results grids (only grows).
+    int additionalItemCount() const { return m_itemCount; }
+    // Caption of additional item i (1..count) from the templates loaded so far.
+    std::string additionalItemName(int item) const;
+
+    // ------------------------------------------------------------ answer key
+    // Entry 0 shows an empty grid and keeps the key; another entry reads
+    // "ShiJuan/<entry>", makes it the current key path and loads the key's
+    // template position. Asks nothing about unsaved changes.
+    void selectKeyFile(int entry, Prompter& prompter);
+    // Entry 0 (or none): save as. Otherwise writes the key to its file and shows
+    // "WENJIANYIBAOCUN".
+    void saveKey(Prompter& prompter);
+    // Asks a name ("QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI", title "LINGCUNWEI");
+    // blank ends; an existing file asks "WENJIANYICUNZAISHIFOUYAOFUGAI" (No
+    // ends); a name with "\", "/", ":" or "." shows "WENJIANMINGCHUCUO"; else
+    // writes "ShiJuan/<name>.CHO", shows "WENJIANYIBAOCUN", and a new file is
+    // appended to the list and selected.
+    void saveKeyAs(Prompter& prompter);
+    // Only entry 0 in the list: "ZUIHOUYITIAOJILUBUNENGSHANCHU". Entry 0
+    // selected: nothing. Else asks "NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"; Yes
+    // deletes the file, removes the entry, selects entry 0. The key stays.
+    void deleteKeyFile(Prompter& prompter);
+    // Reads the hand-over key file (when it exists): selects entry 0, reads the
+    // key, takes the file's name as the current key path, loads the key's
+    // template and deletes the file. The key is marked modified so that closing
+    // offers to save it (the file is gone). False when there was no file.
+    bool importHandOverKey(const std::filesystem::path& file, Prompter& prompter);
+
+    // Answer-key grid row of question q (1..Q).
+    KeyGridRow keyGridRow(int question) const;
+    // Inserts an empty question after grid row `afterRow` (0 = header). At 500
+    // questions shows "DUIBUQIKAOTIBUNENGCHAOGUO500". Returns the grid row to
+    // select.
+    int insertQuestion(int afterRow, Prompter& prompter);
+    // Deletes the selected grid rows from `currentRow` to `otherEnd` (either
+    // order). currentRow 0 shows "QINGXIANXUANZEYAOSHANCHUDEJILU". Returns the
+    // grid row to select.
+    int deleteQuestions(int currentRow, int otherEnd, Prompter& prompter);
+    // Move question `row` up or down; return the grid row to select.
+    int moveQuestionUp(int row);
+    int moveQuestionDown(int row);
+    // A click in option column `option` (1..7 = A..G) of question row `question`.
+    void toggleKeyOption(int question, int option);
+    // The typed score value of a question (slot 2).
+    void setKeyScoreText(int question, std::string text);
+    // The position chosen in the grading-standard list (0, 1, 2).
+    void setGradingStandard(int standard);
+    // Settings grid value text of row 1..6 (kSettingDefaultScore...).
+    std::string settingText(int row) const;
+    // Commits an edit of the settings grid's value column: stores the numeric
+    // value of `text` (band width: below 1 becomes 1, then rounded half to
+    // even). Returns the text the cell shows afterwards.
+    std::string setSetting(int row, std::string_view text);
+
+    // ----------------------------------------------------------------- roster
+    // Entry 0 shows an empty grid and keeps the table; another entry reads
+    // "MingCe/<entry>" and makes it the current roster path.
+    void selectRosterFile(int entry, Prompter& prompter);
+    void saveRoster(Prompter& prompter);   // as saveKey, "MingCe"
+    void saveRosterAs(Prompter& prompter); // as saveKeyAs, "<name>.txt"
+    void deleteRosterFile(Prompter& prompter);
+    // Returns the grid row to select.
+    int insertRosterRow(int afterRow, bool autoExamNumber);
+    int deleteRosterRows(int currentRow, int otherEnd, Prompter& prompter);
+    int moveRosterRowUp(int row);
+    int moveRosterRowDown(int row);
+    // Appends rows from clipboard text; text without a line feed shows
+    // "CONGEXCELZHANTIESHUJUDECAOZUO" and changes nothing.
+    void pasteRoster(std::string_view clipboardText, Prompter& prompter);
+    // A roster grid edit: column 1..3 of row 1..M.
+    void setRosterCell(int row, int column, std::string text);
+
+    // ---------------------------------------------------------------- grading
+    // Reading threads of the runs over many cards (default: the number of
+    // cores, at most 4; at least 1).
+    void setReadThreads(int threads);
+    // The grading-list row last read (the card the window shows); 0 none.
+    int currentRow() const { return m_currentRow; }
+    // The folder of the previous folder run (the folder picker starts there).
+    const std::filesystem::path& lastFolder() const { return m_lastFolder; }
+    // The orientation carried to the next card read.
+    Orientation carriedOrientation() const { return m_orientation; }
+
+    // Grades one image file (the app asks for it): appends a row and reads it.
+    // A card that cannot be read shows
+    // "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"; a card read shows the
+    // notice "YUEJUANCHULIWANBI". Then sorts the grid by status and checks the
+    // exam numbers.
+    RunSummary gradeImageFile(const std::filesystem::path& image, Prompter& prompter);
+    // Grades the "*.JPG" then the "*.BMP" files of a folder (each group in name
+    // order, letter case of the extension ignored): reserves a row for each, then
+    // reads them in list order until done or stopped. Rows left unread keep an
+    // empty status (continue picks them up). Ends with the notice
+    // "YUEJUANCHULIWANBI", the status sort and the exam-number check.
+    RunSummary gradeFolder(const std::filesystem::path& folder, Prompter& prompter, std::stop_token stop = {},
+                           const RunProgress& progress = {});
+    // Grades the given image files as a folder run does, without messages (the
+    // batch tool).
+    RunSummary gradeFiles(const std::vector<std::filesystem::path>& images, std::stop_token stop = {},
+                          const RunProgress& progress = {});
+    // Re-reads every row whose trimmed status is not the normal text.
+    // G = 0 shows "QINGXIANDAORUTUXIANG".
+    RunSummary continueGrading(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
+    // Re-reads every row.
+    RunSummary gradeAllAgain(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
+    // Re-reads the card of grid row `gridRow` (0 does nothing). A missing image
+    // shows "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN". Then checks the exam numbers
+    // and shows the notice "YUEJUANCHULIWANBI".
+    void regradeSelected(int gridRow, Prompter& prompter);
+
+    // Reads and scores a picture for the next row without adding it (camera,
+    // scanner). The carried orientation moves on as for any card read.
+    GradedCard readPicture(const ImageView& picture);
+    // Appends a card read by readPicture with its saved image file as a normal
+    // row at the end of the list and the grid. Returns its row; 0 when the list
+    // is full.
+    int appendGradedCard(const std::filesystem::path& imageFile, const GradedCard& card);
+
+    // Marks illegal ("0") and duplicate exam numbers (linear in G). Runs after
+    // every run and whenever the grading grid is filled.
+    void checkExamNumbers();
+    // The first grid row whose exam number is exactly `examNumber`; 0 and the
+    // notice "ZHAOBUDAOKAOHAO" when none.
+    int findExamNumber(std::string_view examNumber, Prompter& prompter);
+    // Deletes the card of grid row `gridRow`: later rows move up with their
+    // answers and scores; asks "SHIFOUYAOSHANCHUTUXIANGWENJIAN" + CR + path and
+    // on Yes deletes the image file; notice "GAIDATIKAYISHANCHU"; status sort.
+    void deleteSelectedCard(int gridRow, Prompter& prompter);
+    // Empties the grading list, the matrices and the merged table; item count 0;
+    // notice "QUANBUDATIKAWENJIANYISHANCHU". Image files stay on disk.
+    void deleteAllCards(Prompter& prompter);
+    // The image of grid row `gridRow` to open in an image editor, when it exists.
+    std::optional<std::filesystem::path> editableImage(int gridRow) const;
+    // A grading grid edit: grid column c (1-based: 1 image, 2 status, 3 exam
+    // number, 4 card score, 5.. items) of grid row r. Editing the exam number
+    // runs the exam-number check. Sets the results modified flag.
+    void setGradingCell(int gridRow, int gridColumn, std::string text);
+    // True when the row's status is the normal text (a white row; otherwise the
+    // grid paints its first four cells light red).
+    bool isNormal(int listRow) const;
+    // The examinee-answers grid of list row `listRow`: questions 1..Q.
+    std::vector<ExamineeAnswerRow> examineeAnswers(int listRow) const;
+
+    // Header click on the grading grid's column c (1-based grid column): toggles
+    // the shared direction and sorts by list column c.
+    void sortGradingByHeader(int gridColumn);
+    // Sorts the grid order by a list column in the given direction (the runs and
+    // the camera window sort by status ascending).
+    void sortGrading(int listColumn, bool descending);
+
+    // ---------------------------------------------------------------- results
+    // Entry 0 does nothing; another entry loads the set: merged table, key,
+    // matrices, grading list; the roster table becomes the set's examinees
+    // (exam number, name, additional score of each merged row) so the analysis
+    // rebuilds what was saved, and the roster list selects entry 0; then
+    // enterResultsArea().
+    void selectResultsFile(int entry, Prompter& prompter);
+    // Entry 0 (or none): save as. A base name holding "\", ":" or "." shows
+    // "wenjianmingchongfucaozuoquxiao". Writes the five files; no message.
+    void saveResults(Prompter& prompter);
+    // As saveKeyAs for "ChengJi"; a new set is appended and selected (loaded).
+    void saveResultsAs(Prompter& prompter);
+    // Entry 0: "BUYUNXUSHANCHUKONGDECHENGJIWENJIAN". Else asks (title "Note!")
+    // "Will you really delete the achievenemt file: " + base; Yes deletes the
+    // five files that exist, removes the entry, selects entry 0.
+    void deleteResultsFile(Prompter& prompter);
+    // Saves the current tables as set `base` in "ChengJi" without dialogue (the
+    // batch tool). Refuses a name that is not a plain file name.
+    Result<void> saveResultsNamed(std::string_view base);
+
+    // Merge, rank, item analysis, statistics.
+    void runAnalysisPass();
+    // Switching to the results area: the analysis pass, then the results
+    // modified flag is set.
+    void enterResultsArea();
+
+    // Results grid: grid row p (1..N) shows merged row results().rowAtRank(p);
+    // grid column c (1-based) is merged column c.
+    const std::string& resultsGridCell(int gridRow, int gridColumn) const;
+    void sortResultsByHeader(int gridColumn);
+    // Item-analysis grid rows in question order.
+    std::vector<ItemAnalysisRow> itemAnalysisRows() const;
+    // Header click on item-analysis grid column c (0-based as the grid shows:
+    // 0 question, 1 answer, 2 score value, 3 score rate, 4..10 A..G).
+    void sortItemAnalysisByHeader(int column);
+    // The statistics grid's cells, top to bottom.
+    std::vector<StatisticsCell> statisticsGrid() const;
+
+private:
+    struct ReadJob;
+    struct PendingRead;
+    bool loadKeyFrom(const std::filesystem::path& file, Prompter& prompter);
+    void recreateScores();
+    void applyTemplate(CardTemplate cardTemplate, int position);
+    void applyReading(int row, const CardReading& reading, const std::vector<CardScorer::Cell>& cells,
+                      double cardScore);
+    RunSummary readRows(const std::vector<int>& rows, std::stop_token stop, const RunProgress& progress,
+                        int progressTotal, bool progressByRow);
+    void finishRun(Prompter& prompter);
+    ReadOptions readOptions() const;
+    int toggleSortDirection();
+    bool saveAs(Prompter& prompter, std::string_view folder, std::string_view extension, FileList& list,
+                bool refuseBlankWithMessage, const std::function<bool(const std::filesystem::path&)>& write);
+
+    DataFolder m_data;
+    StatusTexts m_status;
+    CardReader m_reader;
+    int m_threads = 1;
+
+    AnswerKey m_key;
+    Roster m_roster;
+    GradingList m_list;
+    AnswerMatrix m_answers;
+    ScoreMatrix m_scores;
+    MergedResults m_results;
+    Statistics m_statistics;
+    std::vector<int> m_questionOrder;
+
+    CardTemplate m_template;
+    bool m_hasTemplate = false;
+    int m_templatePosition = -1;
+    int m_itemCount = 0;
+    std::vector<std::string> m_itemNames;
+    std::vector<std::string> m_templateNames;
+
+    FileList m_keyFiles, m_rosterFiles, m_resultsFiles;
+    std::string m_keyPath, m_rosterPath;
+    bool m_keyModified = false, m_rosterModified = false, m_resultsModified = false;
+    bool m_sortDescending = true;
+
+    int m_currentRow = 0;
+    Orientation m_orientation = Orientation::Unknown;
+    std::filesystem::path m_lastFolder;
+    std::size_t m_temporaryImages = 0;
+};
+
+// The four status texts of the current language.
+StatusTexts LoadStatusTexts(const LanguageTable& language);
+
+} // namespace tallyon
