@@ -49,6 +49,9 @@ public:
     //  2. "data" beside the program, when it exists (a build tree or portable copy);
     //  3. otherwise $XDG_DATA_HOME/tallyon (default ~/.local/share/tallyon),
     //     created on first use from the installed skeleton `skeleton`.
+    //  The new folder gets the language file matching the user's locale
+    //  (LocaleIsChinese). When it cannot be created the path is returned
+    //  anyway, and reads and writes under it fail like those of a missing file.
     static DataFolder Locate(const std::filesystem::path& programFile,
                              const std::optional<std::filesystem::path>& override,
                              const std::filesystem::path& skeleton);
@@ -57,8 +60,28 @@ private:
     std::filesystem::path m_root;
 };
 
+// The running program's file (from /proc/self/exe); empty when unknown.
+std::filesystem::path ProgramFile();
+
+// Where an installed program finds the data-folder skeleton:
+// <prefix>/share/tallyon/skeleton for a program in <prefix>/bin.
+std::filesystem::path InstalledSkeleton(const std::filesystem::path& programFile);
+
+// True when the user's locale asks for Chinese: the first non-empty one of
+// LC_ALL, LC_MESSAGES and LANG starts with "zh".
+bool LocaleIsChinese();
+
+// Creates the data folder `target` as a copy of `skeleton` (or with only the
+// standard folders when there is no skeleton). The skeleton holds the Chinese
+// "Language.txt" and the English "Language.en.txt"; unless `chinese`, the
+// English file becomes the new folder's Language.txt. The copy is made under a
+// temporary name and renamed into place, so an interrupted first start never
+// leaves a half-filled folder. True when `target` exists afterwards.
+bool CreateDataFolder(const std::filesystem::path& target, const std::filesystem::path& skeleton, bool chinese);
+
 // A file name as the user typed it must be a plain name: not blank after
-// trimming, no path separator ("/" or "\"), no ":" and no "..".
+// trimming, no path separator ("/" or "\"), no ":", no ".." and no control
+// character.
 bool IsPlainFileName(std::string_view name);
 
 } // namespace tallyon
