@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/files.h"
+
 namespace tallyon {
 namespace {
 
@@ -87,15 +89,7 @@ Result<void> WriteImageFile(const std::filesystem::path& file, std::span<const s
 {
     if (file.empty() || !file.has_filename())
         return MakeFailure(FailureCode::InvalidName, "no file name given");
-    TempFile temp(file);
-    if (!temp.isOpen())
-        return WriteFailure(file, "cannot create a temporary file", temp.openError());
-    if (!temp.writeAll(bytes))
-        return WriteFailure(file, "cannot write", errno);
-    if (::rename(temp.path().c_str(), file.c_str()) != 0)
-        return WriteFailure(file, "cannot rename the temporary file", errno);
-    temp.release();
-    return {};
+    return WriteFileAtomic(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 Result<CreateOutcome> CreateImageFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes)
