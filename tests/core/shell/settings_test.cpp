@@ -60,6 +60,17 @@ TEST(Settings, ReadsLeniently)
     EXPECT_FALSE(WriteSetting(dir / "sys" / "sys.cho", kAutoAnnounceKey, 1)); // missing folder
 }
 
+TEST(Settings, ShippedFileHoldsTheDefaults)
+{
+    const fs::path file = SettingsFile(test::SourceDir() / "install");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(ReadSettingText(file, kPasswordKey), "");
+    for (const IniKey<int>& key : {kAnswerKeyListPositionKey, kRosterListPositionKey, kAutoAnnounceKey})
+        EXPECT_EQ(ReadSetting(file, key), 0) << key.key;
+    for (const IniKey<int>& key : kReportTableKeys)
+        EXPECT_EQ(ReadSetting(file, key), 0) << key.key;
+}
+
 TEST(Settings, ListPositionAppliesOnlyWithinTheList)
 {
     struct Case {
