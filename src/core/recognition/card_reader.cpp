@@ -1,0 +1,151 @@
+// The recognition run: calibrate, find the frame, place and measure every
+// cell, level the lighting, then read the exam number, the answers and the
+// additional items. Everything the run computes lives in this function's
+// frame or in the returned reading, so cards can be read on several threads
+// at once.
+
+#include <algorithm>
+#include <string>
+
+#include "recognition/card_reading.h"
+#include "recognition/cell_sampling.h"
+#include "recognition/frame_detection.h"
+#include "recognition/grid_lines.h"
+#include "recognition/image_sampling.h"
+#include "recognition/mark_reading.h"
+#include "recognition/projective_grid.h"
+#include "recognition/timing_tables.h"
+
+namespace tallyon {
+
+namespace {
+
+class ExactGrid final : public CellCentreModel {
+public:
+    ExactGrid(const TimingTables& tables, const FrameGeometry& frame) : m_tables(tables), m_frame(frame) {}
+    Point16 centre(int i, int j) const override { return ExactCellCentre(m_tables, m_frame, i, j); }
+
+private:
+    const TimingTables& m_tables;
+    const FrameGeometry& m_frame;
+};
+
+Failure OutsideGrid(const std::string& what)
+{
+    return MakeFailure(FailureCode::OutsideGrid, what + " lies outside the grid positions -20..100");
+}
+
+std::string CellText(int row, int col) { return "(row " + std::to_string(row) + ", column " + std::to_string(col) + ")"; }
+
+// Every cell of a run of `count` cells after the cell before `first`.
+Result<void> CheckRun(const char* what, int index, GridPos first, int count, bool down)
+{
+    for (int p = -1; p < count; ++p) {
+        const int row = down ? first.row + p : first.row;
+        const int col = down ? first.col : first.col + p;
+        if (!CellGreyMatrix::InRange(row, col))
+            return OutsideGrid(std::string(what) + " " + std::to_string(index) + " at cell " + CellText(row, col));
+    }
+    return {};
+}
+
+// The run needs the grid, its header and every cell it reads to fit the grey
+// matrix and the timing tables (-20..100) in every orientation.
+Result<void> CheckTemplate(const CardTemplate& t, int questionCount)
+{
+    if (t.rows < 2 || t.columns < 2)
+        return MakeFailure(FailureCode::ZeroDivisor, "the template's grid needs at least 2 rows and 2 columns, it has "
+                                                         + std::to_string(t.rows) + " rows and "
+                                                         + std::to_string(t.columns) + " columns");
+    if (t.headerRows < 0 || -t.headerRows < kMinGridCoord || t.rows + t.headerRows > kMaxGridCoord
+        || t.columns > kMaxGridCoord)
+        return OutsideGrid("a grid of " + std::to_string(t.rows) + " rows, " + std::to_string(t.columns)
+                           + " columns and " + std::to_string(t.headerRows) + " header rows");
+    const int digits = std::min<int>(t.digits, static_cast<int>(t.examPositions.size()));
+    for (int d = 0; d < digits; ++d) {
+        // The ten cells of a digit; the cell before them is not read.
+        const GridPos first = t.examPositions[d];
+        const GridPos second = t.examVertical ? GridPos{first.col, static_cast<std::int16_t>(first.row + 1)}
+                                              : GridPos{static_cast<std::int16_t>(first.col + 1), first.row};
+        if (auto ok = CheckRun("exam-number digit", d + 1, second, 9, t.examVertical); !ok)
+            return ok;
+    }
+    const int questions = std::min<int>(questionCount, static_cast<int>(t.answerPositions.size()));
+    for (int q = 0; q < questions; ++q)
+        if (auto ok = CheckRun("question", q + 1, t.answerPositions[q], t.options, t.answersVertical); !ok)
+            return ok;
+    for (std::size_t i = 0; i < t.items.size(); ++i)
+        for (const ItemField& field : t.items[i].fields)
+            if (auto ok = CheckRun("additional item", static_cast<int>(i + 1), field.first, t.items[i].optionCount,
+                                   t.items[i].runsDown);
+                !ok)
+                return ok;
+    return {};
+}
+
+} // namespace
+
+CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, const ReadOptions& options,
+                     Orientation previous, QuestionScorer* scorer)
+{
+    CardReading reading;
+    reading.orientation = previous;
+    auto fail = [&reading](Failure failure) -> CardReading& {
+        reading.success = false;
+        reading.failure = std::move(failure);
+        return reading;
+    };
+
+    const int questionCount = options.questionLimit < 0
+        ? std::max<int>(cardTemplate.questions, 0)
+        : std::min<int>(std::max<int>(cardTemplate.questions, 0), options.questionLimit);
+    if (auto ok = CheckTemplate(cardTemplate, questionCount); !ok)
+        return fail(ok.error());
+    if (image.isNull())
+        return fail(MakeFailure(FailureCode::NoFrame, "the image is empty (" + std::to_string(image.width()) + " x "
+                                                          + std::to_string(image.height()) + " pixels)"));
+    if (image.width() > kMaxRunImageSide || image.height() > kMaxRunImageSide)
+        return fail(MakeFailure(FailureCode::TooLarge, "the image is larger than "
+                                                           + std::to_string(kMaxRunImageSide) + " pixels a side"));
+
+    const RunSurface surface = MakeRunSurface(image);
+    reading.step = surface.step;
+    if (surface.calibration.brightest == surface.calibration.darkest)
+        return fail(MakeFailure(FailureCode::UniformImage, "the middle row of the image has a single grey level"));
+
+    if (auto ok = FindFrame(surface, reading.frame); !ok)
+        return fail(ok.error());
+    if (auto ok = FindCorners(surface, reading.frame); !ok)
+        return fail(ok.error());
+    const Orientation o = FindOrientation(surface, reading.frame, previous);
+    reading.orientation = o;
+
+    const GridShape shape = ShapeOf(cardTemplate);
+    const GridLines lines = GridLinesFor(shape, o);
+    const CellPitch pitch = CellPitches(reading.frame, shape, o);
+    std::vector<CellCentre>* centres = options.keepCellCentres ? &reading.centres : nullptr;
+    if (options.grid == GridModel::Exact) {
+        TimingTables tables;
+        if (auto ok = BuildTimingTables(reading.frame, lines, tables); !ok)
+            return fail(ok.error());
+        SampleCells(surface, shape, o, lines, ExactGrid(tables, reading.frame), pitch, reading.cells, centres);
+    } else {
+        auto grid = ProjectiveGrid::Make(reading.frame, lines);
+        if (!grid)
+            return fail(grid.error());
+        SampleCells(surface, shape, o, lines, *grid, pitch, reading.cells, centres);
+    }
+
+    LevelLighting(shape, reading.cells);
+    reading.stats = ComputeGridStatistics(shape, reading.cells);
+
+    reading.examNumber = ReadExamNumber(reading.cells, cardTemplate);
+    reading.answers = ReadAnswers(reading.cells, reading.stats, cardTemplate, questionCount, scorer);
+    // Exactly the template's own items are read.
+    reading.items = ReadItems(reading.cells, reading.stats, cardTemplate);
+    reading.success = true;
+    reading.failure = Failure{FailureCode::None, {}, {}};
+    return reading;
+}
+
+} // namespace tallyon

@@ -1,0 +1,159 @@
+#include "recognition/image_sampling.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/text.h"
+
+namespace tallyon {
+
+namespace {
+
+// Rounded values are kept within this bound so that every later sum of a few
+// of them stays far inside the range of long long.
+constexpr double kRoundLimit = 1e15;
+
+// The continuity check: 30 probes, each moved 2 s along the side, each walking
+// at most 30 steps.
+constexpr int kContinuityProbes = 30;
+constexpr int kContinuityStepsAlong = 2;
+constexpr int kContinuityWalkSteps = 30;
+// ... and moved back inside the card by W / 70 before each walk.
+constexpr double kContinuityInsetDivisor = 70.0;
+
+// The step s is W / 600: a 2400-pixel-wide image is walked with a 4-pixel stride.
+constexpr double kStepDivisor = 600.0;
+
+} // namespace
+
+long long RoundToLong(double value)
+{
+    if (std::isnan(value))
+        return static_cast<long long>(kRoundLimit);
+    const double rounded = RoundHalfEven(std::clamp(value, -kRoundLimit, kRoundLimit));
+    return static_cast<long long>(rounded);
+}
+
+std::int16_t Clamp16(long long value)
+{
+    return static_cast<std::int16_t>(std::clamp<long long>(value, -32768, 32767));
+}
+
+Point16 MakePoint(long long x, long long y) { return Point16{Clamp16(x), Clamp16(y)}; }
+
+int SamplingStep(double width)
+{
+    return static_cast<int>(std::max<long long>(1, RoundToLong(width / kStepDivisor)));
+}
+
+Calibration Calibrate(const ImageView& image, double width, double height, int step)
+{
+    Calibration result;
+    const double n = width / step;
+    const long long y = RoundToLong(height / 2);
+    int brightest = -300, darkest = 300, drop = -300;
+    int previous = 0;
+    for (long long i = 1; static_cast<double>(i) <= n; ++i) {
+        const long long x = i * step;
+        const int g = (x < image.width() && y < image.height()) ? image.grey(static_cast<int>(x), static_cast<int>(y))
+                                                                : kOutsideGrey;
+        brightest = std::max(brightest, g);
+        darkest = std::min(darkest, g);
+        if (i > 1)
+            drop = std::max(drop, previous - g); // d(i - 1) = g(i - 1) - g(i)
+        previous = g;
+    }
+    result.brightest = static_cast<std::int16_t>(brightest);
+    result.darkest = static_cast<std::int16_t>(darkest);
+    result.edgeContrast = static_cast<std::int16_t>(drop);
+    return result;
+}
+
+RunSurface MakeRunSurface(const ImageView& image)
+{
+    RunSurface surface;
+    surface.image = image;
+    surface.width = image.width();
+    surface.height = image.height();
+    surface.step = SamplingStep(surface.width);
+    surface.calibration = Calibrate(image, surface.width, surface.height, surface.step);
+    return surface;
+}
+
+Probe WalkToEdge(const RunSurface& surface, Point16 from, int dx, int dy, int maxSteps)
+{
+    const double t = surface.calibration.edgeContrast / 12.0;
+    long long x = from.x, y = from.y;
+    // The three samples behind the current one slide along with the walk.
+    int b = surface.grey(x, y);
+    int c = surface.grey(x - dx, y - dy);
+    int e = surface.grey(x - 2LL * dx, y - 2LL * dy);
+    for (int k = 1; k <= maxSteps; ++k) {
+        x += dx;
+        y += dy;
+        const int a = surface.grey(x, y);
+        if (a < b - t && a < c - t - 1 && a < e - t - 4)
+            return Probe{MakePoint(x, y), true};
+        e = c;
+        c = b;
+        b = a;
+    }
+    const long long steps = std::max(maxSteps, 0);
+    return Probe{MakePoint(from.x + steps * dx, from.y + steps * dy), false};
+}
+
+bool CheckSideContinuity(const RunSurface& surface, Point16 edge, int dx, int dy)
+{
+    // Along the side: down for the left side (walk to the left), up for the
+    // right side, right for the top side, left for the bottom side.
+    const int alongX = (dy < 0) ? 1 : (dy > 0) ? -1 : 0;
+    const int alongY = (dx < 0) ? 1 : (dx > 0) ? -1 : 0;
+    const int inwardX = (dx < 0) ? 1 : (dx > 0) ? -1 : 0;
+    const int inwardY = (dy < 0) ? 1 : (dy > 0) ? -1 : 0;
+    const long long along = static_cast<long long>(kContinuityStepsAlong) * surface.step;
+    const long long inset = RoundToLong(surface.width / kContinuityInsetDivisor);
+
+    Point16 current = edge;
+    for (int probe = 0; probe < kContinuityProbes; ++probe) {
+        const Point16 start = MakePoint(current.x + alongX * along + inwardX * inset,
+                                        current.y + alongY * along + inwardY * inset);
+        const Probe hit = WalkToEdge(surface, start, dx, dy, kContinuityWalkSteps);
+        if (!hit.found)
+            return false;
+        current = hit.point;
+    }
+    return true;
+}
+
+Point16 PullToDarkCentre(const RunSurface& surface, Point16 p, int window)
+{
+    const double u = window / 5.0;
+    const double range = static_cast<double>(surface.calibration.brightest) - surface.calibration.darkest;
+    int sumX = 0, sumY = 0;
+    for (int k = 2; k <= 5; ++k) {
+        sumX += surface.grey(RoundToLong(p.x + k * u), p.y) - surface.grey(RoundToLong(p.x - k * u), p.y);
+        sumY += surface.grey(p.x, RoundToLong(p.y + k * u)) - surface.grey(p.x, RoundToLong(p.y - k * u));
+    }
+    return MakePoint(RoundToLong(p.x - sumX * u / range), RoundToLong(p.y - sumY * u / range));
+}
+
+std::int16_t CellMean(const RunSurface& surface, Point16 p, double pitchX)
+{
+    // The lattice -px/5 .. px/5 in steps of px/10; px/10 is exactly half of
+    // px/5 in floating point, so the five offsets are exact.
+    const double outer = pitchX / 5;
+    const double inner = pitchX / 10;
+    const double offsets[5] = {-outer, -inner, 0.0, inner, outer};
+    long long xs[5];
+    for (int j = 0; j < 5; ++j)
+        xs[j] = RoundToLong(p.x + offsets[j]);
+    int sum = 0;
+    for (double dy : offsets) {
+        const long long y = RoundToLong(p.y + dy);
+        for (long long x : xs)
+            sum += surface.grey(x, y);
+    }
+    return static_cast<std::int16_t>(RoundToLong(sum / 25.0));
+}
+
+} // namespace tallyon

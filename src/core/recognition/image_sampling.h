@@ -1,0 +1,92 @@
+#pragma once
+// The pixel primitives every step of a recognition run is built from: the
+// sampling step, the contrast calibration of the middle row, the edge walk,
+// the side-continuity check, the dark-centre pull and the cell mean.
+//
+// All of them read pixels only through ImageView::grey, so a pixel outside the
+// image reads as grey 28 (dark). Points are 16-bit; a point computed beyond the
+// 16-bit range saturates, which keeps it outside any image a run accepts.
+
+#include <cstdint>
+
+#include "imaging/image_view.h"
+#include "recognition/card_reading.h"
+
+namespace tallyon {
+
+// Images wider or taller than this cannot carry 16-bit pixel coordinates.
+constexpr int kMaxRunImageSide = 32767;
+
+// Contrast of the middle image row, measured once per run.
+struct Calibration {
+    std::int16_t brightest = -300;  // Gmax
+    std::int16_t darkest = 300;     // Gmin
+    std::int16_t edgeContrast = -300; // E: largest grey drop between neighbouring samples
+};
+
+// The image of one run with its size, step and calibration. Copying is cheap:
+// the pixels are not owned.
+struct RunSurface {
+    ImageView image;
+    double width = 0;  // W
+    double height = 0; // H
+    int step = 1;      // s
+    Calibration calibration;
+
+    // Grey of pixel (x, y); kOutsideGrey for any position outside the image.
+    std::uint8_t grey(long long x, long long y) const
+    {
+        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+            return kOutsideGrey;
+        return image.grey(static_cast<int>(x), static_cast<int>(y));
+    }
+};
+
+// A probe result: the point and whether an edge was found there.
+struct Probe {
+    Point16 point;
+    bool found = false;
+};
+
+// Sampling step s = round(W / 600) with halves to even, at least 1.
+int SamplingStep(double width);
+
+// Samples the middle row at x = s, 2s, ... (i * s <= W) and returns the
+// brightest and darkest grey and the largest drop to the right neighbour.
+Calibration Calibrate(const ImageView& image, double width, double height, int step);
+
+// Surface of a run: W, H, s and the calibration of `image`.
+RunSurface MakeRunSurface(const ImageView& image);
+
+// Rounds half to even to a whole number; values beyond +-1e15 and NaN saturate
+// (NaN to the upper bound), which keeps them far outside every image.
+long long RoundToLong(double value);
+
+// Saturating conversions to the 16-bit coordinates of the engine.
+std::int16_t Clamp16(long long value);
+Point16 MakePoint(long long x, long long y);
+
+// Walks from `from` in steps (dx, dy), at most `maxSteps` steps, and stops at
+// the first sample Q that is distinctly darker than the three samples before it
+// (a < b - t, a < c - t - 1, a < e - t - 4 with t = E / 12). Returns Q with
+// found = true, or from + maxSteps * (dx, dy) with found = false.
+Probe WalkToEdge(const RunSurface& surface, Point16 from, int dx, int dy, int maxSteps);
+
+// Confirms that the edge point found by a walk in direction (dx, dy) lies on a
+// long line: 30 probes, each 2 s further along the side and round(W / 70) back
+// inside, must all find an edge within 30 steps. The side runs down for a walk
+// to the left, up for a walk to the right, right for a walk up and left for a
+// walk down. A line shorter than about 60 s fails.
+bool CheckSideContinuity(const RunSurface& surface, Point16 edge, int dx, int dy);
+
+// Moves `p` towards the darker side, by an amount proportional to the grey
+// imbalance of samples 2u..5u on either side (u = window / 5), first in x, then
+// in y (the y sums use the unshifted x). The calibration's Gmax must differ from
+// Gmin (a run refuses a uniform middle row before any pull).
+Point16 PullToDarkCentre(const RunSurface& surface, Point16 p, int window);
+
+// Mean grey of a 5 x 5 lattice around `p` at offsets -px/5, -px/10, 0, px/10,
+// px/5 in both directions (positions rounded), rounded to an integer.
+std::int16_t CellMean(const RunSurface& surface, Point16 p, double pitchX);
+
+} // namespace tallyon
