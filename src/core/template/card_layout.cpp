@@ -179,18 +179,21 @@ CardLayout LayoutCard(const CardTemplate& t, const LayoutOptions& options)
     layout.bubbleWidth = kBubbleWidthRatio * p;
     layout.bubbleHeight = kBubbleHeightRatio * p;
 
-    // The frame is centred on the page as far as the texts above and below
-    // allow: a scanner's image centre, where the frame search starts, then
-    // lies inside the frame.
+    // A scanner's image centre, where the frame search starts, lies inside
+    // the frame and on a crossing of the white channels between cells: the
+    // first walks from it towards the sides then run along a channel. The
+    // frame moves off the page centre by at most half a pitch for that, and
+    // less when the texts above and below or the margins need the room.
     const int H = std::max<int>(t.columns, 1), V = std::max<int>(t.rows, 1), h = std::max<int>(t.headerRows, 0);
     const double gridWidth = H * p, gridHeight = V * p;
     const double above = kTopBlockHeight + (h + 1) * p + kFrameStroke;
     const double below = kFooterHeight + kFrameStroke;
-    const double minTop = options.margin + above;
-    const double maxTop = layout.pageHeight - options.margin - below - gridHeight;
-    const double centredTop = (layout.pageHeight - gridHeight) / 2;
-    const double top = std::max(minTop, std::min(centredTop, maxTop));
-    layout.grid = {(layout.pageWidth - gridWidth) / 2, top, gridWidth, gridHeight};
+    auto place = [](double wanted, double low, double high) { return std::max(low, std::min(wanted, high)); };
+    const double top = place(layout.pageHeight / 2 - (V / 2) * p, options.margin + above,
+                             layout.pageHeight - options.margin - below - gridHeight);
+    const double left = place(layout.pageWidth / 2 - (H / 2) * p, options.margin + kFrameStroke / 2,
+                              layout.pageWidth - options.margin - kFrameStroke / 2 - gridWidth);
+    layout.grid = {left, top, gridWidth, gridHeight};
     const double s = kOrientationBlockSide;
     layout.orientationBlock = {layout.grid.right() - kFrameStroke / 2 - s, layout.grid.top + kFrameStroke / 2, s, s};
 

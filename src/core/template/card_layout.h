@@ -38,7 +38,7 @@ struct LayoutOptions {
     double pageWidth = 210.0;  // A4 portrait, mm
     double pageHeight = 297.0;
     bool allowLandscape = true; // turn the page when that gives a clearly larger pitch
-    double margin = 10.0;       // white border of the page, mm
+    double margin = 8.0;        // white border of the page, mm
     double maxPitch = 6.0;      // largest cell pitch, mm
     std::string title;          // printed above the card; empty: the template name
 };

@@ -21,11 +21,12 @@ TEST(CardLayout, GridFrameAndBlockFollowTheReader)
     EXPECT_DOUBLE_EQ(layout.pitchX, 6.0);
     EXPECT_DOUBLE_EQ(layout.grid.width, 30 * layout.pitchX);
     EXPECT_DOUBLE_EQ(layout.grid.height, 14 * layout.pitchY);
-    // Everything on the page, the frame centred across it, and the page centre
-    // (where a scanned card's frame search starts) inside the frame.
+    // Everything on the page, and the page centre (where a scanned card's
+    // frame search starts) inside the frame on a crossing of grid lines.
     EXPECT_TRUE(Inside(layout.grid.grown(layout.frameStroke / 2), {0, 0, 210, 297}));
-    EXPECT_NEAR(layout.grid.centre().x, 105.0, 1e-9);
     EXPECT_TRUE(Inside({105, 148.5, 0, 0}, layout.grid));
+    EXPECT_NEAR(105.0 - layout.grid.left, 15 * layout.pitchX, 1e-9);
+    EXPECT_NEAR(148.5 - layout.grid.top, 7 * layout.pitchY, 1e-9);
     // The block touches the inner top-right corner of the stroke.
     const double inner = layout.frameStroke / 2;
     EXPECT_NEAR(layout.orientationBlock.right(), layout.grid.right() - inner, 1e-9);
@@ -114,14 +115,14 @@ TEST(CardLayout, PitchShrinksForLargeGridsAndWideGridsTurnThePage)
     const CardLayout wide = LayoutCard(t);
     EXPECT_TRUE(wide.landscape);
     EXPECT_DOUBLE_EQ(wide.pageWidth, 297.0);
-    EXPECT_LE(wide.grid.width, 297.0 - 20.0 + 1e-9);
+    EXPECT_LE(wide.grid.width, 297.0 - 16.0 + 1e-9);
 
     LayoutOptions portraitOnly;
     portraitOnly.allowLandscape = false;
     const CardLayout narrow = LayoutCard(t, portraitOnly);
     EXPECT_FALSE(narrow.landscape);
     EXPECT_LT(narrow.pitchX, wide.pitchX);
-    EXPECT_LE(narrow.grid.width, 210.0 - 20.0);
+    EXPECT_LE(narrow.grid.width, 210.0 - 16.0);
 }
 
 TEST(CardLayout, CellArithmeticMatchesTheTemplate)
