@@ -1,0 +1,378 @@
+#include "reports/worksheet.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "reports/xml_support.h"
+
+namespace tallyon {
+namespace {
+
+constexpr std::string_view kSheetDataMarker = "tallyon-sheet-data";
+
+enum class CellKind : std::uint8_t { Blank, Number, Text, Raw };
+
+struct Cell {
+    int column = 0;
+    int style = -1;         // index of the cell format, -1 for none
+    CellKind kind = CellKind::Blank;
+    bool written = false;   // written by the export (not the template's own)
+    std::uint32_t index = 0; // Text: into texts; Raw: into raws
+    double number = 0;
+};
+
+struct Row {
+    std::vector<std::pair<std::string, std::string>> attributes; // without r and spans
+    std::vector<Cell> cells; // sorted by column
+};
+
+int ParseStyle(const pugi::xml_node& cell)
+{
+    const pugi::xml_attribute style = cell.attribute("s");
+    return style ? style.as_int(-1) : -1;
+}
+
+std::string NumberText(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+struct Worksheet::Impl {
+    pugi::xml_document document;
+    std::string prefix; // namespace prefix of the sheet's elements ("" or "x:")
+    std::map<int, Row> rows;
+    std::vector<std::string> raws;
+    std::vector<const std::string*> texts;
+    std::unordered_map<std::string, std::uint32_t> textIndex;
+
+    int prototypeRow = 0;
+    Row prototype;
+
+    std::uint32_t internText(std::string_view text)
+    {
+        const auto [it, inserted] = textIndex.try_emplace(std::string(text), static_cast<std::uint32_t>(texts.size()));
+        if (inserted)
+            texts.push_back(&it->first);
+        return it->second;
+    }
+
+    static int StyleFromRow(const Row& row, int column)
+    {
+        if (row.cells.empty())
+            return -1;
+        const auto it = std::lower_bound(row.cells.begin(), row.cells.end(), column,
+                                         [](const Cell& cell, int col) { return cell.column < col; });
+        if (it != row.cells.end() && it->column == column)
+            return it->style;
+        return column > row.cells.back().column ? row.cells.back().style : -1;
+    }
+
+    Cell& cellAt(int rowNumber, int column)
+    {
+        auto [rowIt, newRow] = rows.try_emplace(rowNumber);
+        Row& row = rowIt->second;
+        const bool fromPrototype = prototypeRow > 0 && rowNumber >= prototypeRow;
+        if (newRow && fromPrototype)
+            row.attributes = prototype.attributes;
+        if (row.cells.empty() || row.cells.back().column < column) {
+            Cell cell;
+            cell.column = column;
+            cell.style = fromPrototype ? StyleFromRow(prototype, column) : StyleFromRow(row, column);
+            row.cells.push_back(cell);
+            return row.cells.back();
+        }
+        auto it = std::lower_bound(row.cells.begin(), row.cells.end(), column,
+                                   [](const Cell& cell, int col) { return cell.column < col; });
+        if (it != row.cells.end() && it->column == column)
+            return *it;
+        Cell cell;
+        cell.column = column;
+        cell.style = fromPrototype ? StyleFromRow(prototype, column) : -1;
+        return *row.cells.insert(it, cell);
+    }
+
+    void appendCell(std::string& out, int rowNumber, const Cell& cell) const
+    {
+        if (cell.kind == CellKind::Raw) {
+            out += raws[cell.index];
+            return;
+        }
+        out += '<';
+        out += prefix;
+        out += "c r=\"";
+        out += CellReference(rowNumber, cell.column);
+        out += '"';
+        if (cell.style >= 0) {
+            out += " s=\"";
+            out += std::to_string(cell.style);
+            out += '"';
+        }
+        switch (cell.kind) {
+        case CellKind::Blank:
+            out += "/>";
+            return;
+        case CellKind::Number:
+            out += "><";
+            out += prefix;
+            out += "v>";
+            out += NumberText(cell.number);
+            out += "</";
+            out += prefix;
+            out += "v></";
+            out += prefix;
+            out += "c>";
+            return;
+        case CellKind::Text: {
+            const std::string& text = *texts[cell.index];
+            out += " t=\"inlineStr\"><";
+            out += prefix;
+            out += "is><";
+            out += prefix;
+            out += "t xml:space=\"preserve\">";
+            AppendEscaped(out, text);
+            out += "</";
+            out += prefix;
+            out += "t></";
+            out += prefix;
+            out += "is></";
+            out += prefix;
+            out += "c>";
+            return;
+        }
+        case CellKind::Raw:
+            break;
+        }
+    }
+};
+
+Worksheet::Worksheet(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Worksheet::Worksheet(Worksheet&&) noexcept = default;
+Worksheet& Worksheet::operator=(Worksheet&&) noexcept = default;
+Worksheet::~Worksheet() = default;
+
+Result<Worksheet> Worksheet::Parse(std::string_view xml)
+{
+    auto impl = std::make_unique<Impl>();
+    if (auto loaded = LoadXml(xml, impl->document); !loaded)
+        return loaded.error();
+    pugi::xml_node root = impl->document.document_element();
+    if (LocalName(root) != "worksheet")
+        return MakeFailure(FailureCode::BadFormat, std::string("not a worksheet part (root element ") + root.name() + ")");
+    pugi::xml_node sheetData;
+    for (pugi::xml_node child : root.children())
+        if (LocalName(child) == "sheetData")
+            sheetData = child;
+    if (!sheetData)
+        return MakeFailure(FailureCode::BadFormat, "worksheet without a cell table (sheetData)");
+    impl->prefix = QualifiedName(sheetData, "");
+
+    int rowNumber = 0;
+    for (pugi::xml_node rowNode : sheetData.children()) {
+        if (LocalName(rowNode) != "row")
+            continue;
+        const pugi::xml_attribute r = rowNode.attribute("r");
+        rowNumber = r ? r.as_int(0) : rowNumber + 1;
+        if (rowNumber < 1 || rowNumber > kMaxRows)
+            return MakeFailure(FailureCode::BadFormat, "worksheet row number out of range");
+        Row& row = impl->rows[rowNumber];
+        for (pugi::xml_attribute attribute : rowNode.attributes()) {
+            const std::string_view name = attribute.name();
+            if (name != "r" && name != "spans")
+                row.attributes.emplace_back(name, attribute.value());
+        }
+        int column = 0;
+        for (pugi::xml_node cellNode : rowNode.children()) {
+            if (LocalName(cellNode) != "c")
+                continue;
+            int cellRow = rowNumber;
+            const pugi::xml_attribute ref = cellNode.attribute("r");
+            if (ref) {
+                if (!ParseCellReference(ref.value(), cellRow, column) || cellRow != rowNumber)
+                    return MakeFailure(FailureCode::BadFormat, std::string("bad cell reference ") + ref.value());
+            } else {
+                ++column;
+                SetAttribute(cellNode, "r", CellReference(rowNumber, column));
+            }
+            if (!row.cells.empty() && row.cells.back().column >= column)
+                return MakeFailure(FailureCode::BadFormat, "worksheet cells out of order in row " + std::to_string(rowNumber));
+            Cell cell;
+            cell.column = column;
+            cell.style = ParseStyle(cellNode);
+            cell.kind = CellKind::Raw;
+            cell.index = static_cast<std::uint32_t>(impl->raws.size());
+            std::ostringstream raw;
+            cellNode.print(raw, "", pugi::format_raw);
+            impl->raws.push_back(raw.str());
+            row.cells.push_back(cell);
+        }
+    }
+    while (sheetData.first_child())
+        sheetData.remove_child(sheetData.first_child());
+    sheetData.append_child(pugi::node_comment).set_value(std::string(kSheetDataMarker).c_str());
+    return Worksheet(std::move(impl));
+}
+
+void Worksheet::setPrototypeRow(int row)
+{
+    m_impl->prototypeRow = row;
+    const auto it = m_impl->rows.find(row);
+    m_impl->prototype = it == m_impl->rows.end() ? Row{} : it->second;
+}
+
+void Worksheet::setText(int row, int column, std::string_view text)
+{
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+        return;
+    Cell& cell = m_impl->cellAt(row, column);
+    cell.written = true;
+    if (text.empty()) {
+        cell.kind = CellKind::Blank;
+        return;
+    }
+    cell.kind = CellKind::Text;
+    cell.index = m_impl->internText(CleanXmlText(text));
+}
+
+void Worksheet::setNumber(int row, int column, double value)
+{
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+        return;
+    Cell& cell = m_impl->cellAt(row, column);
+    cell.written = true;
+    if (!std::isfinite(value)) {
+        cell.kind = CellKind::Blank;
+        return;
+    }
+    cell.kind = CellKind::Number;
+    cell.number = value;
+}
+
+std::optional<std::string> Worksheet::writtenValue(int row, int column) const
+{
+    const auto rowIt = m_impl->rows.find(row);
+    if (rowIt == m_impl->rows.end())
+        return std::nullopt;
+    for (const Cell& cell : rowIt->second.cells) {
+        if (cell.column != column || !cell.written)
+            continue;
+        switch (cell.kind) {
+        case CellKind::Number: return NumberText(cell.number);
+        case CellKind::Text: return *m_impl->texts[cell.index];
+        default: return std::string();
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Worksheet::serialize() const
+{
+    const Impl& impl = *m_impl;
+    int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
+    std::string rowsXml;
+    for (const auto& [number, row] : impl.rows) {
+        rowsXml += '<';
+        rowsXml += impl.prefix;
+        rowsXml += "row r=\"";
+        rowsXml += std::to_string(number);
+        rowsXml += '"';
+        for (const auto& [name, value] : row.attributes) {
+            rowsXml += ' ';
+            rowsXml += name;
+            rowsXml += "=\"";
+            AppendEscaped(rowsXml, value);
+            rowsXml += '"';
+        }
+        if (row.cells.empty()) {
+            rowsXml += "/>";
+            continue;
+        }
+        rowsXml += '>';
+        for (const Cell& cell : row.cells)
+            impl.appendCell(rowsXml, number, cell);
+        rowsXml += "</";
+        rowsXml += impl.prefix;
+        rowsXml += "row>";
+        if (minRow == 0)
+            minRow = number;
+        maxRow = number;
+        minColumn = minColumn == 0 ? row.cells.front().column : std::min(minColumn, row.cells.front().column);
+        maxColumn = std::max(maxColumn, row.cells.back().column);
+    }
+
+    // The used range, which spreadsheet programs read before the cells.
+    pugi::xml_document& document = const_cast<pugi::xml_document&>(impl.document);
+    for (pugi::xml_node child : document.document_element().children()) {
+        if (LocalName(child) != "dimension")
+            continue;
+        const std::string range = minRow == 0 ? std::string("A1")
+                                              : CellReference(minRow, minColumn) + ":" + CellReference(maxRow, maxColumn);
+        SetAttribute(child, "ref", range);
+    }
+
+    std::string text = SaveXml(impl.document);
+    const std::string marker = "<!--" + std::string(kSheetDataMarker) + "-->";
+    const std::size_t at = text.find(marker);
+    if (at != std::string::npos)
+        text.replace(at, marker.size(), rowsXml);
+    return text;
+}
+
+std::string CellReference(int row, int column)
+{
+    std::string letters;
+    while (column > 0) {
+        const int digit = (column - 1) % 26;
+        letters.insert(letters.begin(), static_cast<char>('A' + digit));
+        column = (column - 1) / 26;
+    }
+    return letters + std::to_string(row);
+}
+
+bool ParseCellReference(std::string_view reference, int& row, int& column)
+{
+    std::size_t i = 0;
+    if (i < reference.size() && reference[i] == '$')
+        ++i;
+    long long col = 0;
+    const std::size_t lettersStart = i;
+    while (i < reference.size()) {
+        char c = reference[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z')
+            break;
+        col = col * 26 + (c - 'A' + 1);
+        if (col > Worksheet::kMaxColumns)
+            return false;
+        ++i;
+    }
+    if (i == lettersStart)
+        return false;
+    if (i < reference.size() && reference[i] == '$')
+        ++i;
+    long long number = 0;
+    const std::size_t digitsStart = i;
+    while (i < reference.size() && reference[i] >= '0' && reference[i] <= '9') {
+        number = number * 10 + (reference[i] - '0');
+        if (number > Worksheet::kMaxRows)
+            return false;
+        ++i;
+    }
+    if (i == digitsStart || i != reference.size() || number < 1)
+        return false;
+    row = static_cast<int>(number);
+    column = static_cast<int>(col);
+    return true;
+}
+
+} // namespace tallyon
