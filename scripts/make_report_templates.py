@@ -14,7 +14,8 @@ What the program relies on (keep it when changing the design):
             the last styled cell copies the last one); sheet 2 lists its
             statistics captions in A6:A22 with the values in column B, and the
             score bands in columns D and E from row 6.
-  documents the placeholders "[PAPER_NAME]", "[REPORT_NAME]" and "[DATE]"; each
+  documents the placeholders "[PAPER_NAME]", "[REPORT_NAME]" and "[DATE]"
+            (score3 also "[BANDS_HEADING]" over the band table); each
             table's first row is its header and its second row the prototype data
             row; score3 holds two tables: statistics (18 rows: header, 11 values,
             6 rates) and score bands (header + 21 band rows, label and count).
@@ -416,10 +417,9 @@ def make_documents(folder):
     save_document(document, os.path.join(folder, "score2.dotx"))
 
     document = new_document("Score statistics")
-    sub_heading(document, "Statistics")
     add_table(document, [("Statistic", 60, "text"), ("Value", 40, "number")], data_rows=17,
               first_column=[caption for caption, _ in STATISTICS_ROWS])
-    sub_heading(document, "Score bands")
+    sub_heading(document, "[BANDS_HEADING]")
     add_table(document, [("Score band", 60, "centre"), ("Count", 40, "number")], data_rows=21)
     save_document(document, os.path.join(folder, "score3.dotx"))
 

@@ -150,7 +150,8 @@ int ReplacePlaceholders(WordDocument& doc, int document, const ReportData& data)
 {
     return doc.replaceText(kPaperNamePlaceholder, data.title)
            + doc.replaceText(kReportNamePlaceholder, ReportName(document, data.captions))
-           + doc.replaceText(kDatePlaceholder, DateLine(data));
+           + doc.replaceText(kDatePlaceholder, DateLine(data))
+           + doc.replaceText(kBandsHeadingPlaceholder, data.captions.bandsHeading);
 }
 
 } // namespace

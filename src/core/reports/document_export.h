@@ -13,7 +13,8 @@
 //  4  paper analysis: table 1, one row per question from row 2: number,
 //     answer letters, score value, score rate, percentages of A..G
 // Every document gets the paper name in place of "[PAPER_NAME]", the report's
-// name in place of "[REPORT_NAME]" and the date in place of "[DATE]". Rows are
+// name in place of "[REPORT_NAME]", the date in place of "[DATE]" and the
+// heading of the band table in place of "[BANDS_HEADING]". Rows are
 // added by copying the template's first data row, so they keep its look.
 
 #include <array>
@@ -30,6 +31,7 @@ constexpr int kReportDocuments = 4;
 inline constexpr std::string_view kPaperNamePlaceholder = "[PAPER_NAME]";
 inline constexpr std::string_view kReportNamePlaceholder = "[REPORT_NAME]";
 inline constexpr std::string_view kDatePlaceholder = "[DATE]";
+inline constexpr std::string_view kBandsHeadingPlaceholder = "[BANDS_HEADING]";
 
 // The template has room for this many bands (0..20) before rows are added.
 constexpr int kTemplateBandRows = 21;

@@ -40,6 +40,8 @@ std::string ZipErrorText(zip_error_t* error)
 
 Result<OoxmlPackage> OoxmlPackage::Open(std::string_view bytes)
 {
+    if (bytes.empty())
+        return PackageFailure("not an office file: the file is empty");
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);

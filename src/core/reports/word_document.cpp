@@ -237,12 +237,27 @@ bool WordDocument::setCellText(int table, int row, int column, std::string_view 
             cell.remove_child(next);
         next = after;
     }
-    pugi::xml_node properties;
+    // The new text looks like the text it replaces (a caption keeps its bold);
+    // in an empty cell it looks like the paragraph mark, which is the look
+    // text typed into that cell would get.
+    const std::string lookName = QualifiedName(cell, "rPr");
+    pugi::xml_document lookHolder;
+    for (pugi::xml_node child : paragraph.children()) {
+        if (Is(child, "pPr") && child.child(lookName.c_str()))
+            lookHolder.append_copy(child.child(lookName.c_str()));
+    }
+    for (pugi::xml_node child : paragraph.children()) {
+        if (Is(child, "r")) {
+            if (child.child(lookName.c_str())) {
+                lookHolder.remove_children();
+                lookHolder.append_copy(child.child(lookName.c_str()));
+            }
+            break;
+        }
+    }
     for (pugi::xml_node child = paragraph.first_child(); child;) {
         const pugi::xml_node after = child.next_sibling();
-        if (Is(child, "pPr"))
-            properties = child;
-        else
+        if (!Is(child, "pPr"))
             paragraph.remove_child(child);
         child = after;
     }
@@ -250,13 +265,8 @@ bool WordDocument::setCellText(int table, int row, int column, std::string_view 
     if (clean.empty())
         return true;
     pugi::xml_node run = paragraph.append_child(QualifiedName(cell, "r").c_str());
-    // The paragraph mark's run properties are the look text typed into the
-    // empty cell would get.
-    if (properties) {
-        const pugi::xml_node markLook = properties.child(QualifiedName(cell, "rPr").c_str());
-        if (markLook)
-            run.append_copy(markLook);
-    }
+    if (lookHolder.first_child())
+        run.append_copy(lookHolder.first_child());
     std::size_t start = 0;
     for (;;) {
         const std::size_t newline = clean.find('\n', start);
