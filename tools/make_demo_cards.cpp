@@ -60,7 +60,7 @@ Image Distort(const Image& card, const std::string& how)
     if (how == "blur") return test::Blur(card, 1.2);
     if (how == "noise") return test::AddNoise(card, 6.0, 7);
     if (how == "light") return test::UnevenLight(card, 0.35);
-    if (how == "curl") return test::Bend(card, 30.0, test::BowKind::Curl);
+    if (how == "curl") return test::Bend(card, 20.0, test::BowKind::Curl);
     return card;
 }
 
