@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "common/text.h"
-#include "shell/ini.h"
+#include "shell/settings.h"
 
 namespace tallyon::app {
 
@@ -172,7 +172,7 @@ std::string SaneScanner::deviceName() const
 {
     if (!m_deviceName.empty() || m_settingsFile.empty())
         return m_deviceName;
-    return ReadKey(kScannerSection, kScannerDeviceKey, m_settingsFile);
+    return ReadSettingText(m_settingsFile, kScannerDeviceKey);
 }
 
 void SaneScanner::setDeviceName(std::string name)
@@ -213,7 +213,7 @@ Result<void> SaneScanner::chooseSource()
         return {}; // cancelled: the earlier choice stays
     setDeviceName(*chosen);
     if (!m_settingsFile.empty())
-        WriteKey(kScannerSection, kScannerDeviceKey, *chosen, m_settingsFile);
+        WriteSettingText(m_settingsFile, kScannerDeviceKey, *chosen);
     return {};
 }
 

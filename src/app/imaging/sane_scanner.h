@@ -3,7 +3,7 @@
 // window that lists the devices is passed in as a function).
 //
 // The chosen device is remembered for the run and in the settings file
-// ("SAOMIAOYI"/"SHEBEI"); without a choice the first device SANE lists is used.
+// (kScannerDeviceKey); without a choice the first device SANE lists is used.
 // A device with a document feeder scans from the feeder, page after page, until
 // it is empty; a flatbed scans what lies on the glass, and before each further
 // page asks (through `ConfirmNextPage`) whether another page has been laid on.
@@ -22,10 +22,6 @@
 #include "imaging/scanner.h"
 
 namespace tallyon::app {
-
-// The settings file's key of the chosen device.
-inline constexpr std::string_view kScannerSection = "SAOMIAOYI";
-inline constexpr std::string_view kScannerDeviceKey = "SHEBEI";
 
 // Largest page accepted, in pixels a side: a device reporting more is broken.
 inline constexpr int kMaxScanSide = 30000;

@@ -28,6 +28,9 @@ inline constexpr IniKey<int> kAnswerKeyListPositionKey{"USER", "SHIJUAN", 0};
 inline constexpr IniKey<int> kRosterListPositionKey{"USER", "MINGCE", 0};
 // 1: every graded card's score is read aloud.
 inline constexpr IniKey<int> kAutoAnnounceKey{"USER", "ZIDONGBAOFEN", 0};
+// The scanner chosen with "select image input device" (a SANE device name);
+// empty: the first scanner found.
+inline constexpr IniKey<std::string_view> kScannerDeviceKey{"SAOMIAOYI", "SHEBEI", ""};
 // Whether report table 1..4 is ticked for the document export.
 inline constexpr std::array<IniKey<int>, 4> kReportTableKeys{{
     {"FrmToWORD", "BIOAOGE1", 0, IniNumberForm::LeadingBlank},

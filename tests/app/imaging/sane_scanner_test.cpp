@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/ini.h"
+#include "shell/settings.h"
 #include "support/test_support.h"
 
 namespace tallyon::app {
@@ -153,7 +154,7 @@ TEST(SaneScanner, ChoosesTheSourceAndRemembersIt)
 
     ASSERT_TRUE(scanner.chooseSource());
     EXPECT_EQ(scanner.deviceName(), "test:1");
-    EXPECT_EQ(ReadKey(kScannerSection, kScannerDeviceKey, settings), "test:1");
+    EXPECT_EQ(ReadSettingText(settings, kScannerDeviceKey), "test:1");
     EXPECT_EQ(ReadKey("USER", "ZIDONGBAOFEN", settings), "1");
 
     // A later run finds the choice in the settings file.
