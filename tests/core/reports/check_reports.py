@@ -250,6 +250,31 @@ class DocumentTest(unittest.TestCase):
         self.assertEqual(len(document("empty", 4).tables[0].rows), 2)
 
 
+class BlankCardWorkbookTest(unittest.TestCase):
+    def test_one_printable_card_per_template(self):
+        wb = openpyxl.load_workbook(os.path.join(FOLDER.name, "blank_cards.xlsx"))
+        self.assertEqual(wb.sheetnames, ["Exam50", "Exam100", "Quiz20"])
+        for ws, questions in zip(wb.worksheets, (50, 100, 20)):
+            self.assertEqual(str(ws.page_setup.paperSize), "9", ws.title)
+            self.assertTrue(ws.sheet_properties.pageSetUpPr.fitToPage, ws.title)
+            self.assertIn(ws.page_setup.fitToWidth, (None, 1))
+            self.assertIn(ws.page_setup.fitToHeight, (None, 1))
+            self.assertFalse(ws.sheet_view.showGridLines)
+            self.assertTrue(ws.print_area)
+            # The frame and the orientation block are black cells.
+            black = [c for row in ws.iter_rows() for c in row
+                     if c.fill.fill_type == "solid" and c.fill.fgColor.rgb in ("FF000000", "00000000")]
+            self.assertGreater(len(black), 20, ws.title)
+            # Every question has its numbered label and an "A" bubble with a
+            # border.
+            texts = [c.value for row in ws.iter_rows() for c in row if c.value is not None]
+            for q in (1, questions):
+                self.assertIn(str(q), texts, ws.title)
+            bubbles = [c for row in ws.iter_rows() for c in row if c.value == "A"]
+            self.assertGreaterEqual(len(bubbles), questions, ws.title)
+            self.assertTrue(all(c.border.left.style == "thin" for c in bubbles), ws.title)
+
+
 TEMPLATES = None
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 // Writes the workbook and the four documents of every report scenario with
 // the shipped templates, for the read-back checks of check_reports.py:
 //   report_fixture_writer OUTPUT_FOLDER
-// gives OUTPUT_FOLDER/<scenario>.xlsx and <scenario>-1.docx .. -4.docx.
+// gives OUTPUT_FOLDER/<scenario>.xlsx and <scenario>-1.docx .. -4.docx, and
+// the blank-card workbook of the shipped templates as blank_cards.xlsx.
 
 #include <cstdio>
 #include <filesystem>
 
 #include "report_fixtures.h"
+#include "reports/blank_card_workbook.h"
 #include "reports/document_export.h"
 #include "reports/spreadsheet_export.h"
 #include "support/test_support.h"
@@ -40,6 +42,19 @@ int main(int argc, char** argv)
             }
             test::WriteFile(out / (scenario.name + "-" + std::to_string(document) + ".docx"), *filled);
         }
+    }
+    std::vector<CardTemplate> cardTemplates;
+    for (const char* name : {"Exam50", "Exam100", "Quiz20"}) {
+        auto loaded = LoadCardTemplate(test::SourceDir() / "install", name);
+        if (!loaded) {
+            std::fprintf(stderr, "%s: %s\n", name, loaded.error().detail.c_str());
+            return 1;
+        }
+        cardTemplates.push_back(std::move(*loaded));
+    }
+    if (auto written = WriteBlankCardWorkbook(cardTemplates, out / "blank_cards.xlsx"); !written) {
+        std::fprintf(stderr, "blank cards: %s\n", written.error().detail.c_str());
+        return 1;
     }
     return 0;
 }
