@@ -12,46 +12,91 @@ namespace {
 
 // The source pixels under each target pixel and their weights (summing to 1).
 struct Taps {
-    std::vector<int> first;    // first source index of target i
     std::vector<int> count;    // number of source pixels of target i
-    std::vector<int> offset;   // where target i's weights start in `weights`
+    std::vector<int> offset;   // where target i's pixels start in `index` and `weights`
+    std::vector<int> index;    // source pixel, clamped to the real source
     std::vector<float> weights;
 };
 
-Taps MakeTaps(int sourceSize, int targetSize)
+// Taps for a source of `sourceSize` pixels extended to `extent` by repeating
+// its last pixel.
+Taps MakeTaps(int extent, int targetSize, int sourceSize)
 {
     // Positions in units of 1 / (sourceSize * targetSize) keep every boundary
     // an integer: target i covers [i * S, (i + 1) * S), source j covers
     // [j * T, (j + 1) * T), with S = sourceSize and T = targetSize.
-    const std::int64_t S = sourceSize, T = targetSize;
+    const std::int64_t S = extent, T = targetSize;
     Taps taps;
-    taps.first.resize(static_cast<std::size_t>(targetSize));
     taps.count.resize(static_cast<std::size_t>(targetSize));
     taps.offset.resize(static_cast<std::size_t>(targetSize));
     for (std::int64_t i = 0; i < T; ++i) {
         const std::int64_t start = i * S, end = (i + 1) * S;
         const std::int64_t j0 = start / T, j1 = (end + T - 1) / T; // [j0, j1)
-        taps.first[i] = static_cast<int>(j0);
         taps.count[i] = static_cast<int>(j1 - j0);
         taps.offset[i] = static_cast<int>(taps.weights.size());
         for (std::int64_t j = j0; j < j1; ++j) {
             const std::int64_t overlap = std::min(end, (j + 1) * T) - std::max(start, j * T);
+            taps.index.push_back(static_cast<int>(std::min<std::int64_t>(j, sourceSize - 1)));
             taps.weights.push_back(static_cast<float>(double(overlap) / double(S)));
         }
     }
     return taps;
 }
 
+// A weighted mean of 0..255 values, to the nearest integer (halves up).
+inline std::uint8_t RoundChannel(float value)
+{
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
+}
+
+// The common 2:1 case in both directions: each target pixel is the mean of a
+// 2 x 2 block, in integers.
+void HalveEachWay(const ImageView& source, Image& out, int channels)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(source.width()) * channels;
+    // Two source rows plus one repeated pixel for an odd width.
+    std::vector<std::uint8_t> upper(rowBytes + 3), lower(rowBytes + 3);
+    auto read = [&](int y, std::vector<std::uint8_t>& row) {
+        y = std::min(y, source.height() - 1);
+        if (channels == 1)
+            ReadRowGrey(source, 0, y, source.width(), row.data());
+        else
+            ReadRowRgb(source, 0, y, source.width(), row.data());
+        std::copy_n(row.data() + rowBytes - channels, channels, row.data() + rowBytes);
+    };
+    const int width = out.width();
+    for (int y = 0; y < out.height(); ++y) {
+        read(2 * y, upper);
+        read(2 * y + 1, lower);
+        std::uint8_t* dst = out.row(y);
+        const std::uint8_t* a = upper.data();
+        const std::uint8_t* b = lower.data();
+        for (int x = 0; x < width; ++x, a += 2 * channels, b += 2 * channels, dst += channels)
+            for (int c = 0; c < channels; ++c)
+                dst[c] = static_cast<std::uint8_t>((a[c] + a[c + channels] + b[c] + b[c + channels] + 2) >> 2);
+    }
+}
+
 } // namespace
 
 Image ResampleArea(const ImageView& source, int width, int height)
 {
+    return ResampleArea(source, width, height, source.width(), source.height());
+}
+
+Image ResampleArea(const ImageView& source, int width, int height, int extentWidth, int extentHeight)
+{
     assert(!source.isNull() && width > 0 && height > 0);
+    assert(extentWidth >= source.width() && extentHeight >= source.height());
     const bool grey = source.format() == PixelFormat::Grey8;
     const int channels = grey ? 1 : 3;
     Image out(width, height, grey ? PixelFormat::Grey8 : PixelFormat::Rgb24);
-    const Taps across = MakeTaps(source.width(), width);
-    const Taps down = MakeTaps(source.height(), height);
+    if (extentWidth == 2 * width && extentHeight == 2 * height) {
+        HalveEachWay(source, out, channels);
+        return out;
+    }
+    const Taps across = MakeTaps(extentWidth, width, source.width());
+    const Taps down = MakeTaps(extentHeight, height, source.height());
 
     std::vector<std::uint8_t> sourceRow(static_cast<std::size_t>(source.width()) * channels);
     const std::size_t rowFloats = static_cast<std::size_t>(width) * channels;
@@ -73,12 +118,12 @@ Image ResampleArea(const ImageView& source, int width, int height)
             ReadRowRgb(source, 0, y, source.width(), sourceRow.data());
         float* dst = cache[slot].data();
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t* src = sourceRow.data() + static_cast<std::ptrdiff_t>(across.first[x]) * channels;
+            const int* index = across.index.data() + across.offset[x];
             const float* w = across.weights.data() + across.offset[x];
             for (int c = 0; c < channels; ++c) {
                 float sum = 0;
                 for (int k = 0; k < across.count[x]; ++k)
-                    sum += w[k] * src[k * channels + c];
+                    sum += w[k] * sourceRow[static_cast<std::size_t>(index[k] * channels + c)];
                 dst[x * channels + c] = sum;
             }
         }
@@ -89,14 +134,15 @@ Image ResampleArea(const ImageView& source, int width, int height)
     for (int y = 0; y < height; ++y) {
         std::fill(sum.begin(), sum.end(), 0.0f);
         const float* w = down.weights.data() + down.offset[y];
+        const int* index = down.index.data() + down.offset[y];
         for (int k = 0; k < down.count[y]; ++k) {
-            const float* row = resampledRow(down.first[y] + k);
+            const float* row = resampledRow(index[k]);
             for (std::size_t i = 0; i < rowFloats; ++i)
                 sum[i] += w[k] * row[i];
         }
         std::uint8_t* dst = out.row(y);
         for (std::size_t i = 0; i < rowFloats; ++i)
-            dst[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
+            dst[i] = RoundChannel(sum[i]);
     }
     return out;
 }

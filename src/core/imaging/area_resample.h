@@ -16,4 +16,10 @@ namespace tallyon {
 // A Grey8 source gives a Grey8 image, every other format Rgb24.
 Image ResampleArea(const ImageView& source, int width, int height);
 
+// The same for the source extended to extentWidth x extentHeight (at least
+// its own size) by repeating its last column and row: the target covers the
+// extended picture. An encoder that pads its planes by repetition uses this
+// to keep every target pixel over whole source pixels (2:1 exactly).
+Image ResampleArea(const ImageView& source, int width, int height, int extentWidth, int extentHeight);
+
 } // namespace tallyon

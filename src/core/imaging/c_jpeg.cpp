@@ -26,6 +26,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "common/text.h"
 #include "imaging/area_resample.h"
@@ -44,6 +45,15 @@ constexpr std::array<int, 64> kZigZag = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
+
+// Where the coefficient at each zig-zag position lies in the transposed
+// output of ScaledDct.
+constexpr std::array<int, 64> kTransposedZigZag = [] {
+    std::array<int, 64> out{};
+    for (int k = 0; k < 64; ++k)
+        out[static_cast<std::size_t>(k)] = kZigZag[static_cast<std::size_t>(k)] % 8 * 8 + kZigZag[static_cast<std::size_t>(k)] / 8;
+    return out;
+}();
 
 // The standard's example tables for luminance and chrominance, row by row.
 constexpr std::array<int, 64> kLuminanceBase = {
@@ -80,39 +90,58 @@ double Normalisation(int k)
     return 1.0 / (4.0 * std::cos(k * std::numbers::pi / 16.0));
 }
 
-// One pass of the scaled Arai-Agui-Nakajima forward DCT over 8 values spaced
-// `step` apart. Output k comes out as the true coefficient divided by the
-// normalisation f(k) (times the factor 2 of the 2-D pass), which the divisors
+// One pass of the scaled Arai-Agui-Nakajima forward DCT down each of the 8
+// columns of a row-major 8 x 8 block (the loop over columns vectorises).
+// Output k of a column comes out as the true coefficient divided by the
+// normalisation f(k) (times the factor 2 of each pass), which the divisors
 // take back.
-inline void ScaledDct8(float* d, int step)
+inline void ScaledDctColumns(float* d)
 {
-    const float tmp0 = d[0] + d[7 * step], tmp7 = d[0] - d[7 * step];
-    const float tmp1 = d[step] + d[6 * step], tmp6 = d[step] - d[6 * step];
-    const float tmp2 = d[2 * step] + d[5 * step], tmp5 = d[2 * step] - d[5 * step];
-    const float tmp3 = d[3 * step] + d[4 * step], tmp4 = d[3 * step] - d[4 * step];
+    for (int c = 0; c < 8; ++c) {
+        float* p = d + c;
+        const float tmp0 = p[0] + p[56], tmp7 = p[0] - p[56];
+        const float tmp1 = p[8] + p[48], tmp6 = p[8] - p[48];
+        const float tmp2 = p[16] + p[40], tmp5 = p[16] - p[40];
+        const float tmp3 = p[24] + p[32], tmp4 = p[24] - p[32];
 
-    // Even part.
-    float tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-    float tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-    d[0] = tmp10 + tmp11;
-    d[4 * step] = tmp10 - tmp11;
-    const float z1 = (tmp12 + tmp13) * 0.707106781f; // cos(4 pi / 16)
-    d[2 * step] = tmp13 + z1;
-    d[6 * step] = tmp13 - z1;
+        // Even part.
+        const float tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+        const float tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        p[0] = tmp10 + tmp11;
+        p[32] = tmp10 - tmp11;
+        const float z1 = (tmp12 + tmp13) * 0.707106781f; // cos(4 pi / 16)
+        p[16] = tmp13 + z1;
+        p[48] = tmp13 - z1;
 
-    // Odd part.
-    tmp10 = tmp4 + tmp5;
-    tmp11 = tmp5 + tmp6;
-    tmp12 = tmp6 + tmp7;
-    const float z5 = (tmp10 - tmp12) * 0.382683433f; // cos(6 pi / 16)
-    const float z2 = 0.541196100f * tmp10 + z5;      // cos(2 pi/16) - cos(6 pi/16)
-    const float z4 = 1.306562965f * tmp12 + z5;      // cos(2 pi/16) + cos(6 pi/16)
-    const float z3 = tmp11 * 0.707106781f;
-    const float z11 = tmp7 + z3, z13 = tmp7 - z3;
-    d[5 * step] = z13 + z2;
-    d[3 * step] = z13 - z2;
-    d[step] = z11 + z4;
-    d[7 * step] = z11 - z4;
+        // Odd part.
+        const float odd10 = tmp4 + tmp5, odd11 = tmp5 + tmp6, odd12 = tmp6 + tmp7;
+        const float z5 = (odd10 - odd12) * 0.382683433f; // cos(6 pi / 16)
+        const float z2 = 0.541196100f * odd10 + z5;      // cos(2 pi/16) - cos(6 pi/16)
+        const float z4 = 1.306562965f * odd12 + z5;      // cos(2 pi/16) + cos(6 pi/16)
+        const float z3 = odd11 * 0.707106781f;
+        const float z11 = tmp7 + z3, z13 = tmp7 - z3;
+        p[40] = z13 + z2;
+        p[24] = z13 - z2;
+        p[8] = z11 + z4;
+        p[56] = z11 - z4;
+    }
+}
+
+inline void Transpose(float* d)
+{
+    for (int r = 0; r < 8; ++r)
+        for (int c = r + 1; c < 8; ++c)
+            std::swap(d[8 * r + c], d[8 * c + r]);
+}
+
+// The 2-D transform: down the columns, then (transposed) along the rows. The
+// result is transposed: the coefficient of vertical frequency v and
+// horizontal frequency u sits at u * 8 + v.
+inline void ScaledDct(float* block)
+{
+    ScaledDctColumns(block);
+    Transpose(block);
+    ScaledDctColumns(block);
 }
 
 // Nearest integer, halves to even, for |x| < 2^22: the sum with 1.5 * 2^23
@@ -347,7 +376,15 @@ int cJpeg::SampleHDC(const ImageView& source, int width, int height, int left, i
             if (planeWidth == width && planeHeight == height) {
                 previous = &picture;
             } else {
-                resized = ResampleArea(picture, planeWidth, planeHeight);
+                // Where the plane is a whole fraction of the picture, resize the
+                // picture padded by repetition to a whole multiple of the
+                // plane, so every plane pixel sits over whole picture pixels
+                // instead of drifting by up to one across the picture.
+                const int xRatio = hMax % component.h == 0 ? hMax / component.h : 0;
+                const int yRatio = vMax % component.v == 0 ? vMax / component.v : 0;
+                const int extentWidth = xRatio > 0 ? planeWidth * xRatio : width;
+                const int extentHeight = yRatio > 0 ? planeHeight * yRatio : height;
+                resized = ResampleArea(picture, planeWidth, planeHeight, extentWidth, extentHeight);
                 resizedView = resized.view();
                 previous = &resizedView;
             }
@@ -372,14 +409,25 @@ void cJpeg::sampleComponent(Component& component, const ImageView& picture, int 
     std::vector<float> strip(static_cast<std::size_t>(paddedWidth) * 8);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.width()) * 3);
     const int realWidth = std::min(planeWidth, picture.width());
-    const float* divisors = m_divisors[static_cast<std::size_t>(component.table)].data();
+    // The divisors in the transform's transposed layout.
+    float divisors[64];
+    for (int k = 0; k < 64; ++k)
+        divisors[kTransposedZigZag[static_cast<std::size_t>(k)]] = m_divisors[static_cast<std::size_t>(component.table)][static_cast<std::size_t>(k)];
+    int quantised[64];
 
     // JFIF colour equations; Y is shifted to be centred on 0 like Cb and Cr.
+    // Each channel's share comes from a table (the shift folded into red's).
     float wr, wg, wb, offset;
     switch (kind) {
     case 0: wr = 0.299f, wg = 0.587f, wb = 0.114f, offset = -128.0f; break;
     case 1: wr = -0.16874f, wg = -0.33126f, wb = 0.5f, offset = 0.0f; break;
     default: wr = 0.5f, wg = -0.41869f, wb = -0.08131f, offset = 0.0f; break;
+    }
+    std::array<float, 256> red, green, blue;
+    for (int v = 0; v < 256; ++v) {
+        red[static_cast<std::size_t>(v)] = wr * static_cast<float>(v) + offset;
+        green[static_cast<std::size_t>(v)] = wg * static_cast<float>(v);
+        blue[static_cast<std::size_t>(v)] = wb * static_cast<float>(v);
     }
 
     float block[64];
@@ -397,22 +445,21 @@ void cJpeg::sampleComponent(Component& component, const ImageView& picture, int 
             ReadRowRgb(picture, 0, y, realWidth, rgb.data());
             const std::uint8_t* p = rgb.data();
             for (int x = 0; x < realWidth; ++x, p += 3)
-                line[x] = wr * p[0] + wg * p[1] + wb * p[2] + offset;
+                line[x] = red[p[0]] + green[p[1]] + blue[p[2]];
             std::fill(line + realWidth, line + paddedWidth, line[realWidth - 1]);
         }
         for (int blockColumn = 0; blockColumn < component.blocksWide; ++blockColumn) {
             const float* src = strip.data() + blockColumn * 8;
             for (int r = 0; r < 8; ++r)
                 std::copy_n(src + static_cast<std::ptrdiff_t>(r) * paddedWidth, 8, block + 8 * r);
-            for (int r = 0; r < 8; ++r)
-                ScaledDct8(block + 8 * r, 1);
-            for (int c = 0; c < 8; ++c)
-                ScaledDct8(block + c, 8);
+            ScaledDct(block);
+            for (int p = 0; p < 64; ++p)
+                quantised[p] = static_cast<int>(RoundToEven(block[p] * divisors[p]));
             const std::size_t index = blockIndex(component, blockRow, blockColumn);
             std::int16_t* out = component.coefficients.data() + index * 64;
             std::uint64_t nonZero = 0;
             for (int k = 0; k < 64; ++k) {
-                const int q = static_cast<int>(RoundToEven(block[kZigZag[static_cast<std::size_t>(k)]] * divisors[k]));
+                const int q = quantised[kTransposedZigZag[static_cast<std::size_t>(k)]];
                 out[k] = static_cast<std::int16_t>(q);
                 nonZero |= std::uint64_t{q != 0} << k;
             }

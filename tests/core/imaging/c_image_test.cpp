@@ -295,6 +295,38 @@ TEST(ResampleArea, WeighsEachSourcePixelByTheAreaItCovers)
         for (int y = 0; y < c.width; ++y)
             EXPECT_EQ(down.row(y)[0], c.expected[static_cast<std::size_t>(y)]);
     }
+    // Over a source extended by repeating its last pixel.
+    struct Extended { std::vector<std::uint8_t> source; int extent, width; std::vector<std::uint8_t> expected; };
+    const Extended kExtended[] = {
+        {{10, 20, 30}, 4, 2, {15, 30}},
+        {{10, 20, 30}, 4, 1, {23}},
+        {{10, 20, 30}, 6, 2, {20, 30}},
+    };
+    for (const Extended& c : kExtended) {
+        const int n = static_cast<int>(c.source.size());
+        const Image colour = Image::CopyOf(ImageView(c.source.data(), n, 1, PixelFormat::Grey8, n), PixelFormat::Bgr24);
+        for (const ImageView& view : {ImageView(c.source.data(), n, 1, PixelFormat::Grey8, n), colour.view()}) {
+            const Image out = ResampleArea(view, c.width, 1, c.extent, 1);
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(out.view().colour(x, 0).g, c.expected[static_cast<std::size_t>(x)]) << n << " as " << c.extent << " -> " << c.width;
+        }
+        const ImageView column(c.source.data(), 1, n, PixelFormat::Grey8, 1);
+        const Image down = ResampleArea(column, 1, c.width, 1, c.extent);
+        for (int y = 0; y < c.width; ++y)
+            EXPECT_EQ(down.row(y)[0], c.expected[static_cast<std::size_t>(y)]);
+    }
+    // The 2:1 shortcut and the general filter agree, odd sizes included.
+    const Image picture = test::SmoothColour(17, 11);
+    const Image halved = ResampleArea(picture.view(), 9, 6, 18, 12);
+    const Image general = ResampleArea(picture.view(), 9, 6, 18, 13); // not 2:1 vertically
+    EXPECT_EQ(halved.width(), 9);
+    EXPECT_GT(test::Psnr(halved.view(), general.view()), 30.0);
+    for (int x = 0; x < 9; ++x) {
+        int sum = 0;
+        for (int k = 0; k < 4; ++k)
+            sum += picture.view().colour(std::min(2 * x + k % 2, 16), 10).r;
+        EXPECT_EQ(halved.view().colour(x, 5).r, (sum + 2) / 4) << x;
+    }
 }
 
 } // namespace

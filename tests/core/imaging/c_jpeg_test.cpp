@@ -334,6 +334,25 @@ TEST(cJpeg, PadsByRepeatingTheLastColumnAndRow)
         EXPECT_NEAR(decoded->view().grey(i, 12), 250, 12) << "last row, column " << i;
 }
 
+TEST(cJpeg, MatchesLibjpegTurboOnSharpColourEdgesAtOddSizes)
+{
+    // Red and blue bars with hard edges: chroma that drifts out of register
+    // across the picture shows at once against libjpeg-turbo's encoding.
+    for (auto [w, h] : {std::pair{61, 47}, {160, 121}, {121, 160}}) {
+        Image bars(w, h, PixelFormat::Rgb24);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = bars.row(y) + 3 * x;
+                const bool red = (x / 5 + y / 7) % 2 == 0;
+                p[0] = red ? 220 : 30, p[1] = 40, p[2] = red ? 40 : 210;
+            }
+        auto theirs = DecodeImage(*EncodeJpegPlatform(bars.view(), 75));
+        auto ours = DecodeImage(Encode(bars.view(), 75));
+        ASSERT_TRUE(theirs && ours);
+        EXPECT_GT(test::Psnr(bars.view(), ours->view()), test::Psnr(bars.view(), theirs->view()) - 0.3) << w << "x" << h;
+    }
+}
+
 TEST(cJpeg, SampleHdcReadsARectangleAndRefusesUnusableSizes)
 {
     const Image source = test::SmoothColour(40, 30);
