@@ -22,6 +22,7 @@
 #include "grading/card_matrices.h"
 #include "grading/grading_list.h"
 #include "grading/merged_results.h"
+#include "shell/data_folder.h"
 
 namespace tallyon {
 
@@ -29,9 +30,9 @@ namespace tallyon {
 struct ResultsSetPaths {
     std::filesystem::path key, merged, answers, scores, list; // .CHO .txt .DAN .FEN .JAN
 };
-// The paths of set `base` in `folder`, each matched without regard to case
-// against the files that exist.
-ResultsSetPaths ResultsPaths(const std::filesystem::path& folder, std::string_view base);
+// The paths of set `base` in the data folder's "ChengJi" folder, each matched
+// without regard to case against the files that exist.
+ResultsSetPaths ResultsPaths(const DataFolder& data, std::string_view base);
 
 // The base name of a results list entry: its text up to the first ".CHO"
 // (letter case ignored); the whole text when there is none.

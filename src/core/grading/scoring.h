@@ -27,9 +27,17 @@
 
 namespace tallyon {
 
+// The score of one question: the score-matrix cell and what the card score
+// gains (the same value, except that proportional credit adds its hundredths in
+// double precision while the cell holds them in single).
+struct QuestionScore {
+    float cell = 0.0f;
+    double card = 0.0;
+};
+
 // The score of one question. `optionsPerQuestion` is N of the card template.
 // Empty for a standard other than 0, 1, 2 (the cell keeps its value).
-std::optional<float> ScoreQuestion(const AnswerKey& key, int question, std::string_view answer,
+std::optional<QuestionScore> ScoreQuestion(const AnswerKey& key, int question, std::string_view answer,
                                    int optionsPerQuestion);
 
 // The card score as the grading list shows it: general number format with a

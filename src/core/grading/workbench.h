@@ -282,8 +282,10 @@ public:
                            const RunProgress& progress = {});
     // Grades the given image files as a folder run does, without messages (the
     // batch tool).
+    // `applied` (optional) sees each card's list row and reading as it is applied.
     RunSummary gradeFiles(const std::vector<std::filesystem::path>& images, std::stop_token stop = {},
-                          const RunProgress& progress = {});
+                          const RunProgress& progress = {},
+                          const std::function<void(int row, const CardReading& reading)>& applied = {});
     // Re-reads every row whose trimmed status is not the normal text.
     // G = 0 shows "QINGXIANDAORUTUXIANG".
     RunSummary continueGrading(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
@@ -373,20 +375,24 @@ public:
     std::vector<StatisticsCell> statisticsGrid() const;
 
 private:
-    struct ReadJob;
-    struct PendingRead;
+    // Called after each card of a run is applied: its list row and reading.
+    using CardApplied = std::function<void(int row, const CardReading& reading)>;
+
     bool loadKeyFrom(const std::filesystem::path& file, Prompter& prompter);
     void recreateScores();
     void applyTemplate(CardTemplate cardTemplate, int position);
-    void applyReading(int row, const CardReading& reading, const std::vector<CardScorer::Cell>& cells,
-                      double cardScore);
-    RunSummary readRows(const std::vector<int>& rows, std::stop_token stop, const RunProgress& progress,
-                        int progressTotal, bool progressByRow);
+    void applyCard(int row, const GradedCard& card);
+    GradedCard readImageFile(const std::filesystem::path& image, Orientation previous) const;
+    // Reads list rows `rows` in order; progress reports (progressDone[i], total).
+    RunSummary readRows(const std::vector<int>& rows, const std::vector<int>& progressDone, int total,
+                        std::stop_token stop, const RunProgress& progress, const CardApplied& applied);
+    std::vector<int> reserveRows(const std::vector<std::filesystem::path>& images, RunSummary& summary);
     void finishRun(Prompter& prompter);
     ReadOptions readOptions() const;
-    int toggleSortDirection();
+    int examDigits() const { return m_hasTemplate ? m_template.digits : 0; }
     bool saveAs(Prompter& prompter, std::string_view folder, std::string_view extension, FileList& list,
-                bool refuseBlankWithMessage, const std::function<bool(const std::filesystem::path&)>& write);
+                bool refuseBlankWithMessage, const std::function<bool(const std::string&)>& write,
+                const std::function<void(int)>& selectNew);
 
     DataFolder m_data;
     StatusTexts m_status;
@@ -419,6 +425,11 @@ private:
     std::filesystem::path m_lastFolder;
     std::size_t m_temporaryImages = 0;
 };
+
+// The card images of a folder as a folder run takes them: the "*.JPG" files,
+// then the "*.BMP" files (extension case ignored), each group in name order.
+// A missing or unreadable folder lists nothing.
+std::vector<std::filesystem::path> ListCardImages(const std::filesystem::path& folder);
 
 // The four status texts of the current language.
 StatusTexts LoadStatusTexts(const LanguageTable& language);

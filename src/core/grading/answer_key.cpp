@@ -1,0 +1,186 @@
+#include "grading/answer_key.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/text.h"
+
+namespace tallyon {
+
+namespace {
+
+// Keys of section "main", in writing order.
+constexpr std::string_view kMainSection = "main";
+constexpr std::string_view kDataSection = "DATA";
+constexpr std::string_view kTemplatePositionKey = "DATIKALEIXINGXUHAO";
+constexpr std::string_view kTemplateNameKey = "DATIKALEIXING";
+constexpr std::string_view kStandardKey = "PINGFENBIAOZHUN";
+constexpr std::string_view kQuestionCountKey = "ZONGTS";
+constexpr std::string_view kDefaultScoreKey = "MARK";
+constexpr std::array<std::string_view, 4> kThresholdKeys = {"GRADE_A", "GRADE_B", "GRADE_C", "GRADE_D"};
+constexpr std::string_view kBandWidthKey = "FENSHUDUANJIANGE";
+
+// Suffixes of the ten entries of a question, for slots 1..10.
+constexpr std::array<std::string_view, 10> kQuestionSuffixes = {"DA", "Z", "DFL", "A", "B", "C", "D", "E", "F", "G"};
+
+const std::string kEmpty;
+
+bool ValidQuestion(int question) { return question >= 1 && question <= kMaxQuestions; }
+bool ValidSlot(int slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
+
+std::string QuestionKey(int question, std::string_view suffix)
+{
+    return FormatInteger(question) + std::string(suffix);
+}
+
+} // namespace
+
+AnswerKey::AnswerKey() : m_records(kMaxQuestions + 1) {}
+
+const std::string& AnswerKey::slot(int question, int slot) const
+{
+    if (!ValidQuestion(question) || !ValidSlot(slot))
+        return kEmpty;
+    return m_records[static_cast<std::size_t>(question)].slots[static_cast<std::size_t>(slot)];
+}
+
+void AnswerKey::setSlot(int question, int slot, std::string text)
+{
+    if (!ValidQuestion(question) || !ValidSlot(slot))
+        return;
+    m_records[static_cast<std::size_t>(question)].slots[static_cast<std::size_t>(slot)] = std::move(text);
+}
+
+double AnswerKey::scoreValue(int question) const
+{
+    const std::string& typed = slot(question, kScoreTextSlot);
+    const double value = ParseNumber(typed);
+    if (value != 0.0 || typed.find('0') != std::string::npos)
+        return value;
+    return defaultScore;
+}
+
+bool AnswerKey::insertQuestion(int afterRow)
+{
+    if (questionCount >= kMaxQuestions)
+        return false;
+    afterRow = std::clamp(afterRow, 0, static_cast<int>(questionCount));
+    ++questionCount;
+    for (int k = questionCount; k >= afterRow + 2; --k)
+        m_records[static_cast<std::size_t>(k)] = m_records[static_cast<std::size_t>(k - 1)];
+    m_records[static_cast<std::size_t>(afterRow + 1)] = Record{};
+    return true;
+}
+
+void AnswerKey::deleteQuestions(int first, int count)
+{
+    first = std::max(first, 1);
+    count = std::min(count, questionCount - first + 1);
+    if (count <= 0)
+        return;
+    questionCount = static_cast<std::int16_t>(questionCount - count);
+    for (int k = first; k <= questionCount; ++k)
+        m_records[static_cast<std::size_t>(k)] = m_records[static_cast<std::size_t>(k + count)];
+}
+
+bool AnswerKey::moveUp(int row)
+{
+    if (row < 2 || row > questionCount)
+        return false;
+    std::swap(m_records[static_cast<std::size_t>(row)], m_records[static_cast<std::size_t>(row - 1)]);
+    return true;
+}
+
+bool AnswerKey::moveDown(int row)
+{
+    if (row < 1 || row >= questionCount)
+        return false;
+    std::swap(m_records[static_cast<std::size_t>(row)], m_records[static_cast<std::size_t>(row + 1)]);
+    return true;
+}
+
+bool AnswerKey::hasOption(int question, int option) const
+{
+    if (option < 1 || option > 7)
+        return false;
+    return answer(question).find(static_cast<char>('0' + option)) != std::string::npos;
+}
+
+void AnswerKey::toggleOption(int question, int option)
+{
+    if (!ValidQuestion(question) || option < 1 || option > 7)
+        return;
+    std::string digits;
+    for (int k = 1; k <= 7; ++k) {
+        const bool marked = hasOption(question, k);
+        if (k == option ? !marked : marked)
+            digits += static_cast<char>('0' + k);
+    }
+    setSlot(question, kAnswerSlot, std::move(digits));
+}
+
+KeyReadOutcome ReadAnswerKey(const IniDocument& file, AnswerKey& key)
+{
+    KeyReadOutcome outcome;
+    const auto number = [&](std::string_view name) { return ParseNumber(file.read(kMainSection, name)); };
+
+    const double position = number(kTemplatePositionKey);
+    if (position > 0)
+        key.templatePosition = ToInt16(position);
+
+    const std::string templateName = file.read(kMainSection, kTemplateNameKey);
+    if (ParseNumber(templateName) > 0)
+        outcome.templateName = Trim(templateName);
+
+    key.standard = ToInt16(number(kStandardKey));
+    // A count outside 0..500 is a damaged file; keep it within the records.
+    key.questionCount = static_cast<std::int16_t>(std::clamp<int>(ToInt16(number(kQuestionCountKey)), 0, kMaxQuestions));
+    key.defaultScore = number(kDefaultScoreKey);
+    for (std::size_t i = 0; i < kThresholdKeys.size(); ++i)
+        key.thresholds[i] = number(kThresholdKeys[i]);
+    key.bandWidth = ToInt16(number(kBandWidthKey));
+    if (key.bandWidth < 1)
+        key.bandWidth = kDefaultBandWidth;
+
+    if (key.questionCount > 0) {
+        outcome.questionsRead = true;
+        for (int q = 1; q <= key.questionCount; ++q)
+            for (std::size_t s = 0; s < kQuestionSuffixes.size(); ++s)
+                key.setSlot(q, static_cast<int>(s) + kFirstSlot,
+                            TrimBlanksAndTabs(file.read(kDataSection, QuestionKey(q, kQuestionSuffixes[s]))));
+    }
+    return outcome;
+}
+
+void WriteAnswerKey(const AnswerKey& key, IniDocument& file)
+{
+    file.write(kMainSection, kTemplatePositionKey, FormatInteger(key.templatePosition));
+    // The template is restored through its position; the name entry stays empty
+    // as older installations wrote it.
+    file.write(kMainSection, kTemplateNameKey, "");
+    file.write(kMainSection, kStandardKey, FormatGeneral(static_cast<double>(key.standard)));
+    file.write(kMainSection, kQuestionCountKey, FormatGeneral(static_cast<double>(key.questionCount)));
+    file.write(kMainSection, kDefaultScoreKey, FormatGeneral(key.defaultScore));
+    for (std::size_t i = 0; i < kThresholdKeys.size(); ++i)
+        file.write(kMainSection, kThresholdKeys[i], FormatGeneral(key.thresholds[i]));
+    file.write(kMainSection, kBandWidthKey, FormatGeneral(static_cast<double>(key.bandWidth)));
+    for (int q = 1; q <= key.questionCount; ++q)
+        for (std::size_t s = 0; s < kQuestionSuffixes.size(); ++s)
+            file.write(kDataSection, QuestionKey(q, kQuestionSuffixes[s]), key.slot(q, static_cast<int>(s) + kFirstSlot));
+}
+
+KeyReadOutcome LoadAnswerKey(const std::filesystem::path& file, AnswerKey& key)
+{
+    return ReadAnswerKey(IniDocument::Load(file), key);
+}
+
+Result<void> SaveAnswerKey(const AnswerKey& key, const std::filesystem::path& file)
+{
+    IniDocument document = IniDocument::Load(file);
+    WriteAnswerKey(key, document);
+    if (!document.save(file))
+        return MakeFailure(FailureCode::WriteFailed, file.string());
+    return {};
+}
+
+} // namespace tallyon

@@ -1,0 +1,197 @@
+#include "grading/roster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "common/files.h"
+#include "common/text.h"
+#include "grading/quoted_fields.h"
+
+namespace tallyon {
+
+namespace {
+
+const std::string kEmpty;
+
+// Lines taken from one paste; more are left out.
+constexpr int kMaxPastedLines = 10000;
+
+// A pasted cell without the blanks, tabs and carriage return around it.
+std::string TrimCell(std::string_view text)
+{
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos)
+        return {};
+    const std::size_t end = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+} // namespace
+
+const std::string& Roster::cell(int row, int column) const
+{
+    if (row < 1 || row > rowCount() || column < 1 || column > kRosterColumns)
+        return kEmpty;
+    return m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)];
+}
+
+void Roster::setCell(int row, int column, std::string text)
+{
+    if (row < 1 || row > rowCount() || column < 1 || column > kRosterColumns)
+        return;
+    m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] = std::move(text);
+}
+
+bool Roster::appendRow(std::string examNumber, std::string name, std::string additional, std::string carried)
+{
+    if (rowCount() >= kMaxRosterRows)
+        return false;
+    Row row;
+    row[kRosterExamNumber] = std::move(examNumber);
+    row[kRosterName] = std::move(name);
+    row[kRosterAdditional] = std::move(additional);
+    row[kRosterCarried] = std::move(carried);
+    m_rows.push_back(std::move(row));
+    return true;
+}
+
+std::string NextExamNumber(std::string_view previous)
+{
+    const double next = ParseNumber(previous) + 1.0;
+    // The "0000" pattern: the number rounded to an integer, at least four digits.
+    const double rounded = RoundHalfEven(next);
+    char buffer[64];
+    if (rounded < 0)
+        std::snprintf(buffer, sizeof buffer, "-%04.0f", -rounded);
+    else
+        std::snprintf(buffer, sizeof buffer, "%04.0f", rounded);
+    return buffer;
+}
+
+int Roster::insertRow(int afterRow, bool autoExamNumber)
+{
+    if (rowCount() >= kMaxRosterRows)
+        return 0;
+    afterRow = std::clamp(afterRow, 0, rowCount());
+    m_rows.insert(m_rows.begin() + afterRow, Row{});
+    if (autoExamNumber)
+        setCell(afterRow + 1, kRosterExamNumber, NextExamNumber(cell(afterRow, kRosterExamNumber)));
+    return afterRow + 1;
+}
+
+void Roster::deleteRows(int first, int count)
+{
+    first = std::max(first, 1);
+    count = std::min(count, rowCount() - first + 1);
+    if (count <= 0)
+        return;
+    const auto begin = m_rows.begin() + (first - 1);
+    m_rows.erase(begin, begin + count);
+}
+
+bool Roster::moveUp(int row)
+{
+    if (row < 2 || row > rowCount())
+        return false;
+    std::swap(m_rows[static_cast<std::size_t>(row - 1)], m_rows[static_cast<std::size_t>(row - 2)]);
+    return true;
+}
+
+bool Roster::moveDown(int row)
+{
+    if (row < 1 || row >= rowCount())
+        return false;
+    std::swap(m_rows[static_cast<std::size_t>(row - 1)], m_rows[static_cast<std::size_t>(row)]);
+    return true;
+}
+
+bool Roster::paste(std::string_view text, int* appended)
+{
+    if (appended)
+        *appended = 0;
+    if (text.find('\n') == std::string_view::npos)
+        return false;
+
+    // Lines end at line feeds; taking stops after the line whose remainder is blank.
+    std::vector<std::string_view> lines;
+    std::string_view rest = text;
+    while (static_cast<int>(lines.size()) < kMaxPastedLines) {
+        const std::size_t feed = rest.find('\n');
+        if (feed == std::string_view::npos) {
+            lines.push_back(rest);
+            break;
+        }
+        lines.push_back(rest.substr(0, feed));
+        rest = rest.substr(feed + 1);
+        if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            break;
+    }
+
+    int added = 0;
+    for (std::string_view line : lines) {
+        std::string examNumber, name, additional;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) {
+            examNumber = TrimCell(line);
+        } else {
+            examNumber = Trim(line.substr(0, tab));
+            std::string_view after = line.substr(tab + 1);
+            // A line copied from a spreadsheet ends in a carriage return; clipboards
+            // here may end lines in a line feed alone, so only a CR is dropped.
+            if (!after.empty() && after.back() == '\r')
+                after.remove_suffix(1);
+            const std::size_t second = after.find('\t');
+            if (second != std::string_view::npos && !Trim(after).empty()) {
+                name = Trim(after.substr(0, second));
+                additional = FormatNumber(ParseNumber(after.substr(second + 1)));
+            } else {
+                name = Trim(after);
+            }
+        }
+        if (!appendRow(std::move(examNumber), std::move(name), std::move(additional)))
+            break;
+        ++added;
+    }
+    if (appended)
+        *appended = added;
+    return true;
+}
+
+Roster ParseRoster(std::string_view text)
+{
+    Roster roster;
+    for (auto& fields : ParseRecords(text)) {
+        fields.resize(4);
+        if (!roster.appendRow(std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])))
+            break;
+    }
+    return roster;
+}
+
+std::string FormatRoster(const Roster& roster)
+{
+    std::string out;
+    for (int r = 1; r <= roster.rowCount(); ++r) {
+        const std::string examNumber = Trim(roster.cell(r, kRosterExamNumber));
+        AppendQuotedRecord(out, {examNumber, roster.cell(r, kRosterName), roster.cell(r, kRosterAdditional),
+                                 roster.cell(r, kRosterCarried)});
+    }
+    return out;
+}
+
+Roster LoadRoster(const std::filesystem::path& file)
+{
+    auto bytes = ReadFileBytes(file);
+    if (!bytes)
+        return {};
+    return ParseRoster(DecodeText(*bytes));
+}
+
+Result<void> SaveRoster(const Roster& roster, const std::filesystem::path& file)
+{
+    return WriteFileAtomic(file, FormatRoster(roster));
+}
+
+} // namespace tallyon

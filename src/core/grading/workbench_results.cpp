@@ -1,0 +1,178 @@
+// Results sets and the analysis pass of the workbench.
+
+#include <algorithm>
+#include <numeric>
+#include <system_error>
+
+#include "common/text.h"
+#include "grading/results_set.h"
+#include "grading/workbench.h"
+
+namespace tallyon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The extensions of a set's files, in the order a delete removes them.
+constexpr std::array<std::string_view, 5> kResultsExtensions = {".TXT", ".CHO", ".DAN", ".JAN", ".FEN"};
+
+constexpr std::string_view kDeleteTitle = "Note!";
+constexpr std::string_view kDeleteQuestion = "Will you really delete the achievenemt file: ";
+
+bool BaseNameRefused(std::string_view base) { return base.find_first_of("\\/:.") != std::string_view::npos; }
+
+} // namespace
+
+void Workbench::selectResultsFile(int entry, Prompter&)
+{
+    m_resultsFiles.select(entry);
+    if (entry <= 0 || entry >= m_resultsFiles.count())
+        return;
+    const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
+    const KeyReadOutcome key =
+        LoadResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list});
+    if (!key.templateName.empty()) {
+        auto named = LoadCardTemplate(m_data.root(), key.templateName);
+        if (named) {
+            const std::int16_t keyPosition = m_key.templatePosition;
+            const auto found = std::find(m_templateNames.begin(), m_templateNames.end(), key.templateName);
+            applyTemplate(std::move(*named),
+                          found == m_templateNames.end() ? -1 : static_cast<int>(found - m_templateNames.begin()));
+            m_key.templatePosition = keyPosition;
+        }
+    }
+    m_questionOrder.clear();
+    m_currentRow = 0;
+
+    // The examinees of the set become the roster, so that the analysis pass
+    // rebuilds the table that was saved (names and additional scores included)
+    // instead of joining the cards with whatever roster is in memory. Without
+    // exam-number digits every card was appended after the roster rows, so the
+    // roster is the rows before the cards.
+    const int merged = m_results.rowCount();
+    const int rosterRows = examDigits() == 0 ? std::max(merged - m_list.rowCount(), 0) : merged;
+    m_roster.clear();
+    for (int r = 1; r <= rosterRows; ++r)
+        m_roster.appendRow(m_results.cell(r, kMergedExamNumber), m_results.cell(r, kMergedName),
+                           m_results.cell(r, kMergedAdditional));
+    // The roster in memory is no longer the file selected in the roster list.
+    m_rosterFiles.select(0);
+    m_rosterPath.clear();
+
+    enterResultsArea();
+}
+
+void Workbench::saveResults(Prompter& prompter)
+{
+    const int entry = m_resultsFiles.selected();
+    if (entry <= 0) {
+        saveResultsAs(prompter);
+        return;
+    }
+    const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
+    if (BaseNameRefused(base)) {
+        prompter.showMessage(LangKey{"main", "wenjianmingchongfucaozuoquxiao"});
+        return;
+    }
+    if (!SaveResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list})) {
+        prompter.showMessage(LangKey{"main", "WENJIANBAOCUNSHIBAI"});
+        return;
+    }
+    m_resultsModified = false;
+}
+
+void Workbench::saveResultsAs(Prompter& prompter)
+{
+    saveAs(
+        prompter, kResultsFolder, ".CHO", m_resultsFiles, true,
+        [&](const std::string& name) {
+            if (!SaveResultsSet(ResultsPaths(m_data, name),
+                                ResultsTables{m_results, m_key, m_answers, m_scores, m_list}))
+                return false;
+            m_resultsModified = false;
+            return true;
+        },
+        [&](int entry) { selectResultsFile(entry, prompter); });
+}
+
+Result<void> Workbench::saveResultsNamed(std::string_view base)
+{
+    const std::string name = Trim(base);
+    if (!IsPlainFileName(name) || BaseNameRefused(name))
+        return MakeFailure(FailureCode::InvalidName, "not a plain file name without a dot: " + std::string(base));
+    const bool exists = ListedNameExists(m_data.list(kResultsFolder, "CHO"), name, 4);
+    auto saved = SaveResultsSet(ResultsPaths(m_data, name), ResultsTables{m_results, m_key, m_answers, m_scores, m_list});
+    if (!saved)
+        return saved;
+    m_resultsModified = false;
+    if (!exists)
+        m_resultsFiles.append(name + ".CHO");
+    return {};
+}
+
+void Workbench::deleteResultsFile(Prompter& prompter)
+{
+    const int entry = m_resultsFiles.selected();
+    if (entry <= 0) {
+        prompter.showMessage(LangKey{"main", "BUYUNXUSHANCHUKONGDECHENGJIWENJIAN"});
+        return;
+    }
+    const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
+    if (!prompter.askYesNoLiteral(kDeleteTitle, std::string(kDeleteQuestion) + base))
+        return;
+    for (std::string_view extension : kResultsExtensions) {
+        std::error_code ignored;
+        const fs::path file = m_data.resolve(std::string(kResultsFolder) + "/" + base + std::string(extension));
+        if (fs::is_regular_file(file, ignored))
+            fs::remove(file, ignored);
+    }
+    m_resultsFiles.remove(entry);
+}
+
+void Workbench::runAnalysisPass()
+{
+    m_results.merge(m_roster, m_list, examDigits(), m_itemCount);
+    m_results.rank();
+    AnalyseItems(m_results, m_answers, examDigits(), m_key);
+    m_questionOrder.resize(static_cast<std::size_t>(m_key.questionCount));
+    std::iota(m_questionOrder.begin(), m_questionOrder.end(), 1);
+    m_statistics = ComputeStatistics(m_results, m_key);
+}
+
+void Workbench::enterResultsArea()
+{
+    runAnalysisPass();
+    m_resultsModified = true;
+}
+
+const std::string& Workbench::resultsGridCell(int gridRow, int gridColumn) const
+{
+    return m_results.cell(m_results.rowAtRank(gridRow), gridColumn);
+}
+
+void Workbench::sortResultsByHeader(int gridColumn)
+{
+    m_sortDescending = !m_sortDescending;
+    m_results.sortDisplayBy(gridColumn, m_sortDescending);
+}
+
+std::vector<ItemAnalysisRow> Workbench::itemAnalysisRows() const
+{
+    std::vector<ItemAnalysisRow> rows;
+    const int count = m_key.questionCount;
+    const bool ordered = static_cast<int>(m_questionOrder.size()) == count;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back(MakeItemAnalysisRow(m_key, ordered ? m_questionOrder[static_cast<std::size_t>(i - 1)] : i));
+    return rows;
+}
+
+void Workbench::sortItemAnalysisByHeader(int column)
+{
+    m_sortDescending = !m_sortDescending;
+    m_questionOrder = SortQuestionOrder(m_key, column, m_sortDescending);
+}
+
+std::vector<StatisticsCell> Workbench::statisticsGrid() const { return StatisticsGrid(m_statistics, m_key.bandWidth); }
+
+} // namespace tallyon

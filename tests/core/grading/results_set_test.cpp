@@ -1,0 +1,154 @@
+#include "grading/results_set.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace tallyon {
+namespace {
+
+struct Tables {
+    MergedResults merged;
+    AnswerKey key;
+    AnswerMatrix answers;
+    ScoreMatrix scores;
+    GradingList list;
+    ResultsTables refs() { return ResultsTables{merged, key, answers, scores, list}; }
+};
+
+ResultsSetPaths PathsIn(const std::filesystem::path& dir, const std::string& base)
+{
+    return {dir / (base + ".CHO"), dir / (base + ".txt"), dir / (base + ".DAN"), dir / (base + ".FEN"),
+            dir / (base + ".JAN")};
+}
+
+// N merged rows, G graded cards with answers and scores.
+void Fill(Tables& t, int mergedRows, int cards)
+{
+    t.key.questionCount = 3;
+    t.key.defaultScore = 1;
+    t.key.setSlot(1, kAnswerSlot, "1");
+    t.key.setSlot(2, kAnswerSlot, "24");
+    for (int row = 1; row <= cards; ++row) {
+        const int r = t.list.appendRow("/cards/card " + std::to_string(row) + ".jpg");
+        t.list.setCell(r, kStatusColumn, "Normal");
+        t.list.setCell(r, kExamNumberColumn, std::to_string(1000 + row));
+        t.list.setCell(r, kCardScoreColumn, " 1.5");
+        t.list.setCell(r, 5, row == 2 ? "say \"hi\"" : "");
+        t.answers.set(r, 1, "1");
+        t.answers.set(r, 2, row % 2 ? "24" : "31");
+        t.answers.set(r, 500, "7");
+        t.scores.set(r, 1, 1.0f);
+        t.scores.set(r, 2, 0.5f);
+        t.scores.set(r, 500, -0.25f);
+    }
+    Roster roster;
+    for (int i = 1; i <= mergedRows; ++i)
+        roster.appendRow(std::to_string(1000 + i), "Name " + std::to_string(i), i == 1 ? "2" : "");
+    t.merged.merge(roster, GradingList(), 4, 0);
+}
+
+TEST(ResultsSet, SaveLoadSaveGivesIdenticalFiles)
+{
+    test::TempDir dir;
+    Tables saved;
+    Fill(saved, 4, 3);
+    ASSERT_TRUE(SaveResultsSet(PathsIn(dir.path(), "set"), saved.refs()));
+
+    Tables loaded;
+    const KeyReadOutcome key = LoadResultsSet(PathsIn(dir.path(), "set"), loaded.refs());
+    EXPECT_TRUE(key.questionsRead);
+    EXPECT_EQ(loaded.merged.rowCount(), 4);
+    EXPECT_EQ(loaded.list.rowCount(), 3);
+    EXPECT_EQ(loaded.list.cell(2, 5), "say \"hi\"");
+    EXPECT_EQ(loaded.answers.at(2, 2), "31");
+    EXPECT_EQ(loaded.scores.at(3, 500), -0.25f);
+    EXPECT_EQ(loaded.key.answer(2), "24");
+
+    ASSERT_TRUE(SaveResultsSet(PathsIn(dir.path(), "again"), loaded.refs()));
+    for (const char* extension : {".CHO", ".txt", ".DAN", ".FEN", ".JAN"})
+        EXPECT_EQ(test::ReadFile(dir / (std::string("again") + extension)),
+                  test::ReadFile(dir / (std::string("set") + extension)))
+            << extension;
+}
+
+TEST(ResultsSet, RecordFormats)
+{
+    test::TempDir dir;
+    Tables t;
+    Fill(t, 1, 1);
+    ASSERT_TRUE(SaveResultsSet(PathsIn(dir.path(), "b"), t.refs()));
+    const std::string dan = test::ReadFile(dir / "b.DAN");
+    EXPECT_EQ(dan, "1,24" + std::string(497, ',') + ",7\r\n");
+    const std::string fen = test::ReadFile(dir / "b.FEN");
+    EXPECT_EQ(fen.substr(0, 12), " 1, .5, 0, 0");
+    EXPECT_EQ(fen.substr(fen.size() - 7), ",-.25\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "b.JAN"),
+              "\"/cards/card 1.jpg\",\"Normal\",\"1001\",\" 1.5\"" + std::string(15 * 3, '\0').replace(0, 45, "") +
+                  [] {
+                      std::string s;
+                      for (int i = 0; i < 15; ++i)
+                          s += ",\"\"";
+                      return s;
+                  }() + "\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "b.txt").substr(0, 28), "\"1001\",\"Name 1\",\"2\",\"\",\"\",\"2");
+}
+
+TEST(ResultsSet, MatricesHoldEveryGradedCard)
+{
+    struct Case { int merged; int cards; int lines; };
+    for (const Case c : {Case{30, 35, 35}, Case{40, 35, 40}, Case{0, 2, 2}, Case{0, 0, 0}}) {
+        test::TempDir dir;
+        Tables t;
+        Fill(t, c.merged, c.cards);
+        ASSERT_TRUE(SaveResultsSet(PathsIn(dir.path(), "s"), t.refs()));
+        const std::string dan = test::ReadFile(dir / "s.DAN");
+        EXPECT_EQ(static_cast<int>(std::count(dan.begin(), dan.end(), '\n')), c.lines) << c.merged << "/" << c.cards;
+        Tables back;
+        LoadResultsSet(PathsIn(dir.path(), "s"), back.refs());
+        if (c.cards > 0) {
+            EXPECT_EQ(back.answers.at(c.cards, 2), c.cards % 2 ? "24" : "31");
+            EXPECT_EQ(back.scores.at(c.cards, 2), 0.5f);
+        }
+        if (c.merged > c.cards) {
+            EXPECT_EQ(back.answers.at(c.merged, 1), "");
+            EXPECT_EQ(back.scores.at(c.merged, 1), 0.0f);
+        }
+    }
+}
+
+TEST(ResultsSet, OlderAndDamagedFilesRead)
+{
+    test::TempDir dir;
+    // An older set: N lines of matrices, a short line, GB18030 text, no key.
+    test::WriteFile(dir / "old.txt", "\"1\",\"\xC0\xEE\",\"80\",\"1\",\"80\",\"\"\r\n");
+    test::WriteFile(dir / "old.DAN", "1,2\r\n13\r\n");
+    test::WriteFile(dir / "old.FEN", " 2, .5\r\nabc,3x\r\n");
+    test::WriteFile(dir / "old.JAN", "\"a.jpg\",\"ok\",\"1\",\" 80\"\r\n\"b.jpg\"\r\n");
+    Tables t;
+    t.key.questionCount = 5;
+    t.key.setSlot(1, kAnswerSlot, "7");
+    t.answers.set(1, 3, "5");
+    const KeyReadOutcome key = LoadResultsSet(PathsIn(dir.path(), "old"), t.refs());
+    EXPECT_FALSE(key.questionsRead);
+    EXPECT_EQ(t.key.answer(1), "7");
+    EXPECT_EQ(t.merged.cell(1, kMergedName), "\xE6\x9D\x8E"); // 李
+    EXPECT_EQ(t.answers.at(1, 2), "2");
+    EXPECT_EQ(t.answers.at(1, 3), "5"); // a short line leaves the cell
+    EXPECT_EQ(t.answers.at(2, 1), "13");
+    EXPECT_EQ(t.scores.at(1, 2), 0.5f);
+    EXPECT_EQ(t.scores.at(2, 1), 0.0f);
+    EXPECT_EQ(t.scores.at(2, 2), 3.0f);
+    EXPECT_EQ(t.list.rowCount(), 2);
+    EXPECT_EQ(t.list.cell(2, kImageColumn), "b.jpg");
+}
+
+TEST(ResultsSet, BaseNames)
+{
+    EXPECT_EQ(ResultsBaseName("class.1.CHO"), "class.1");
+    EXPECT_EQ(ResultsBaseName("Math.cho"), "Math");
+    EXPECT_EQ(ResultsBaseName("a.CHO.CHO"), "a");
+}
+
+} // namespace
+} // namespace tallyon
