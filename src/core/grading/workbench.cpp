@@ -123,7 +123,7 @@ bool Workbench::selectTemplate(int position, Prompter& prompter)
     auto loaded = LoadCardTemplate(m_data.root(), m_templateNames[static_cast<std::size_t>(position)]);
     if (!loaded) {
         // A damaged template keeps the current one; the user learns which file.
-        prompter.showMessage(LangKey{"main", "DATIKAWENJIANWUFADUQU"},
+        prompter.showMessage(LangKey{"main", "DATIKAWENJIANWUXIAO"},
                              " " + m_templateNames[static_cast<std::size_t>(position)] + ": " + loaded.error().detail);
         return false;
     }

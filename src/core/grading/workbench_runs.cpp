@@ -287,7 +287,7 @@ RunSummary Workbench::gradeFolder(const fs::path& folder, Prompter& prompter, st
     summary.skipped = skipped;
     finishRun(prompter);
     if (skipped > 0)
-        prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"}, " " + FormatInteger(skipped));
+        prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
     return summary;
 }
 

@@ -83,14 +83,10 @@ TEST(ResultsSet, RecordFormats)
     const std::string fen = test::ReadFile(dir / "b.FEN");
     EXPECT_EQ(fen.substr(0, 12), " 1, .5, 0, 0");
     EXPECT_EQ(fen.substr(fen.size() - 7), ",-.25\r\n");
-    EXPECT_EQ(test::ReadFile(dir / "b.JAN"),
-              "\"/cards/card 1.jpg\",\"Normal\",\"1001\",\" 1.5\"" + std::string(15 * 3, '\0').replace(0, 45, "") +
-                  [] {
-                      std::string s;
-                      for (int i = 0; i < 15; ++i)
-                          s += ",\"\"";
-                      return s;
-                  }() + "\r\n");
+    std::string emptyItems;
+    for (int i = 0; i < 15; ++i)
+        emptyItems += ",\"\"";
+    EXPECT_EQ(test::ReadFile(dir / "b.JAN"), "\"/cards/card 1.jpg\",\"Normal\",\"1001\",\" 1.5\"" + emptyItems + "\r\n");
     EXPECT_EQ(test::ReadFile(dir / "b.txt").substr(0, 28), "\"1001\",\"Name 1\",\"2\",\"\",\"\",\"2");
 }
 

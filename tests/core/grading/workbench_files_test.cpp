@@ -1,0 +1,254 @@
+// The workbench's file lists and dialogues: keys, rosters, results sets, the
+// hand-over key, the exit sequence.
+
+#include <gtest/gtest.h>
+
+#include "core/grading/bench_fixture.h"
+
+namespace tallyon {
+namespace {
+
+using test::ScriptedPrompter;
+using Calls = std::vector<std::string>;
+
+struct Bench {
+    test::DataDir data;
+    test::FakeReader fake;
+    Workbench bench{data.folder(), test::TestStatusTexts(), fake.reader()};
+    ScriptedPrompter prompter;
+
+    void start(const char* keyPosition = "-1", const char* rosterPosition = "-1")
+    {
+        bench.initialiseFileLists(keyPosition, rosterPosition, prompter);
+    }
+};
+
+TEST(WorkbenchKeys, SelectLoadsKeyAndItsTemplate)
+{
+    Bench b;
+    test::WriteFile(b.data / "ShiJuan/quiz.CHO", test::QuizKeyText(3, {"1", "2", "34"}));
+    b.start("1");
+    EXPECT_EQ(b.bench.keyFiles().entries(), (std::vector<std::string>{"Blank document", "quiz.CHO"}));
+    EXPECT_EQ(b.bench.templateNames(), (std::vector<std::string>{"Exam50", "Quiz20"}));
+    EXPECT_EQ(b.bench.keyListPosition(), 1);
+    EXPECT_EQ(b.bench.answerKey().questionCount, 3);
+    ASSERT_TRUE(b.bench.hasTemplate());
+    EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20");
+    EXPECT_EQ(b.bench.templatePosition(), 1);
+    EXPECT_EQ(b.bench.additionalItemCount(), 2) << "the remembered key's template keeps its items";
+    EXPECT_FALSE(b.bench.keyModified());
+    EXPECT_TRUE(b.prompter.calls.empty());
+
+    // Entry 0 keeps the key in memory; a remembered position beyond the list selects nothing.
+    b.bench.selectKeyFile(0, b.prompter);
+    EXPECT_EQ(b.bench.answerKey().questionCount, 3);
+    b.start("7");
+    EXPECT_EQ(b.bench.keyListPosition(), -1);
+}
+
+TEST(WorkbenchKeys, SaveAsDialogue)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> texts;
+        std::vector<bool> answers;
+        Calls calls;
+        const char* written; // file that must hold the key afterwards ("" none)
+        int entries;         // list entries afterwards
+    };
+    const std::string text = "text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI";
+    const Case kCases[] = {
+        {"cancel", {std::nullopt}, {}, {text}, "", 2},
+        {"empty", {""}, {}, {text}, "", 2},
+        {"blanks", {"   "}, {}, {text}, "", 2},
+        {"exists, No ends", {"exam1"}, {false}, {text, "ask:WENJIANYICUNZAISHIFOUYAOFUGAI"}, "", 2},
+        {"exists, Yes", {" exam1 "}, {true},
+         {text, "ask:WENJIANYICUNZAISHIFOUYAOFUGAI", "message:WENJIANYIBAOCUN"}, "EXAM1.CHO", 2},
+        {"prefix is another name", {"exam"}, {}, {text, "message:WENJIANYIBAOCUN"}, "exam.CHO", 3},
+        {"dot", {"exam.1"}, {}, {text, "message:WENJIANMINGCHUCUO"}, "", 2},
+        {"slash", {"sub/exam"}, {}, {text, "message:WENJIANMINGCHUCUO"}, "", 2},
+        {"backslash", {"c:\\exam"}, {}, {text, "message:WENJIANMINGCHUCUO"}, "", 2},
+    };
+    for (const Case& c : kCases) {
+        Bench b;
+        test::WriteFile(b.data / "ShiJuan/EXAM1.CHO", "[main]\r\nZONGTS= 1\r\n");
+        b.start();
+        b.bench.setSetting(kSettingDefaultScore, "4");
+        ASSERT_TRUE(b.bench.keyModified());
+        b.prompter.texts.assign(c.texts.begin(), c.texts.end());
+        b.prompter.yesNo.assign(c.answers.begin(), c.answers.end());
+        b.bench.saveKey(b.prompter); // nothing selected: save as
+        EXPECT_EQ(b.prompter.calls, c.calls) << c.name;
+        EXPECT_EQ(b.bench.keyFiles().count(), c.entries) << c.name;
+        EXPECT_EQ(std::filesystem::exists(b.data / "ShiJuan/exam.CHO"), std::string(c.written) == "exam.CHO") << c.name;
+        const std::string exam1 = test::ReadFile(b.data / "ShiJuan/EXAM1.CHO");
+        EXPECT_EQ(exam1.find("MARK= 4") != std::string::npos, std::string(c.written) == "EXAM1.CHO") << c.name;
+        EXPECT_EQ(b.bench.keyModified(), std::string(c.written).empty()) << c.name;
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(b.data / "ShiJuan"))
+            ++files;
+        EXPECT_EQ(files, std::string(c.written) == "exam.CHO" ? 2u : 1u) << c.name << ": no stray file";
+        if (c.entries == 3) {
+            EXPECT_EQ(b.bench.keyListPosition(), 2) << "the new file is selected";
+        }
+    }
+}
+
+TEST(WorkbenchKeys, EditingAndTheSettingsGrid)
+{
+    Bench b;
+    b.start();
+    struct Case { int row; const char* typed; const char* shown; };
+    const Case kCases[] = {{kSettingDefaultScore, "2.5x", "2.5"}, {kSettingExcellent, "90", "90"},
+                           {kSettingBandWidth, "0", "1"}, {kSettingBandWidth, "2.5", "2"},
+                           {kSettingBandWidth, "3.5", "4"}};
+    for (const Case& c : kCases)
+        EXPECT_EQ(b.bench.setSetting(c.row, c.typed), c.shown) << c.typed;
+
+    EXPECT_EQ(b.bench.insertQuestion(0, b.prompter), 1);
+    EXPECT_EQ(b.bench.insertQuestion(1, b.prompter), 2);
+    b.bench.toggleKeyOption(2, 3);
+    b.bench.setKeyScoreText(1, "0");
+    EXPECT_EQ(b.bench.keyGridRow(1).scoreValue, "0");
+    EXPECT_EQ(b.bench.keyGridRow(2).scoreValue, "2.5");
+    EXPECT_TRUE(b.bench.keyGridRow(2).options[2]);
+    EXPECT_EQ(b.bench.moveQuestionUp(2), 1);
+    EXPECT_EQ(b.bench.answerKey().answer(1), "3");
+    EXPECT_EQ(b.bench.deleteQuestions(0, 0, b.prompter), 0);
+    EXPECT_EQ(b.bench.deleteQuestions(2, 1, b.prompter), 0);
+    EXPECT_EQ(b.bench.answerKey().questionCount, 0);
+    EXPECT_EQ(b.prompter.calls, Calls{"message:QINGXIANXUANZEYAOSHANCHUDEJILU"});
+}
+
+TEST(WorkbenchKeys, DeleteFile)
+{
+    Bench b;
+    b.start();
+    b.bench.deleteKeyFile(b.prompter);
+    EXPECT_EQ(b.prompter.calls, Calls{"message:ZUIHOUYITIAOJILUBUNENGSHANCHU"});
+
+    test::WriteFile(b.data / "ShiJuan/a.CHO", test::QuizKeyText(1, {"1"}));
+    b.start("1");
+    b.prompter.calls.clear();
+    b.prompter.yesNo = {false, true};
+    b.bench.deleteKeyFile(b.prompter);
+    EXPECT_TRUE(std::filesystem::exists(b.data / "ShiJuan/a.CHO"));
+    b.bench.deleteKeyFile(b.prompter);
+    EXPECT_FALSE(std::filesystem::exists(b.data / "ShiJuan/a.CHO"));
+    EXPECT_EQ(b.bench.keyFiles().count(), 1);
+    EXPECT_EQ(b.bench.keyListPosition(), 0);
+    EXPECT_EQ(b.bench.answerKey().questionCount, 1) << "the key in memory stays";
+}
+
+TEST(WorkbenchKeys, HandOverImport)
+{
+    Bench b;
+    b.start();
+    const auto handOver = b.data / "tg_key.txt";
+    EXPECT_FALSE(b.bench.importHandOverKey(handOver, b.prompter));
+    test::WriteFile(handOver, test::QuizKeyText(2, {"1", "2"}));
+    EXPECT_TRUE(b.bench.importHandOverKey(handOver, b.prompter));
+    EXPECT_FALSE(std::filesystem::exists(handOver));
+    EXPECT_EQ(b.bench.answerKey().questionCount, 2);
+    EXPECT_EQ(b.bench.currentKeyPath(), "tg_key.txt");
+    EXPECT_EQ(b.bench.keyListPosition(), 0);
+    EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20");
+    EXPECT_TRUE(b.bench.keyModified()) << "the file is gone: closing must offer to save";
+}
+
+TEST(WorkbenchRoster, FilesAndEditing)
+{
+    Bench b;
+    test::WriteFile(b.data / "MingCe/class1.TXT", "\"0001\",\"Li\",\"5\",\"c4\"\r\n");
+    b.start("-1", "1");
+    EXPECT_EQ(b.bench.roster().rowCount(), 1);
+    EXPECT_EQ(b.bench.insertRosterRow(1, true), 2);
+    EXPECT_EQ(b.bench.roster().cell(2, kRosterExamNumber), "0002");
+    b.bench.pasteRoster("single cell", b.prompter);
+    EXPECT_EQ(b.prompter.calls, Calls{"message:CONGEXCELZHANTIESHUJUDECAOZUO|  "});
+    b.bench.pasteRoster("0003\tMa\t1\r\n", b.prompter);
+    b.bench.setRosterCell(2, kRosterName, "Wang");
+    EXPECT_EQ(b.bench.roster().rowCount(), 3);
+    b.prompter.calls.clear();
+    b.bench.saveRoster(b.prompter);
+    EXPECT_EQ(b.prompter.calls, Calls{"message:WENJIANYIBAOCUN"});
+    EXPECT_FALSE(b.bench.rosterModified());
+    EXPECT_EQ(test::ReadFile(b.data / "MingCe/class1.TXT"),
+              "\"0001\",\"Li\",\"5\",\"c4\"\r\n\"0002\",\"Wang\",\"\",\"\"\r\n\"0003\",\"Ma\",\"1\",\"\"\r\n");
+
+    // Save as refuses a blank name with the file-name message and writes ".txt".
+    b.prompter.calls.clear();
+    b.prompter.texts = {"  ", "class2"};
+    b.bench.saveRosterAs(b.prompter);
+    b.bench.saveRosterAs(b.prompter);
+    EXPECT_EQ(b.prompter.calls,
+              (Calls{"text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI", "message:WENJIANMINGCHUCUO",
+                     "text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI", "message:WENJIANYIBAOCUN"}));
+    EXPECT_TRUE(std::filesystem::exists(b.data / "MingCe/class2.txt"));
+    EXPECT_EQ(b.bench.rosterFiles().entry(b.bench.rosterListPosition()), "class2.txt");
+}
+
+TEST(WorkbenchExit, AsksInOrderAndSavesWhatIsAnsweredYes)
+{
+    Bench b;
+    test::WriteFile(b.data / "ShiJuan/k.CHO", test::QuizKeyText(1, {"1"}));
+    test::WriteFile(b.data / "MingCe/r.TXT", "\"1\",\"Li\",\"\",\"\"\r\n");
+    b.start("1", "1");
+    test::WriteFile(b.data / "ChengJi/set.CHO", "");
+    b.bench.initialiseFileLists("1", "1", b.prompter);
+    b.bench.setSetting(kSettingExcellent, "95");
+    b.bench.setRosterCell(1, kRosterName, "Wang");
+    b.bench.enterResultsArea();
+
+    b.prompter.yesNo = {false};
+    EXPECT_FALSE(b.bench.confirmExit(b.prompter));
+    EXPECT_EQ(b.prompter.calls, Calls{"ask:SHIFOUEXIT"});
+
+    b.prompter.calls.clear();
+    b.prompter.yesNo = {true, true, false, true};
+    b.prompter.texts = {"final"};
+    EXPECT_TRUE(b.bench.confirmExit(b.prompter));
+    EXPECT_EQ(b.prompter.calls,
+              (Calls{"ask:SHIFOUEXIT", "ask:SHIFOUBAOCUNDAAN", "message:WENJIANYIBAOCUN", "ask:SHIFOUBAOCUNMINGCE",
+                     "ask:SHIFOUBAOCUNCHENGJI", "text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI",
+                     "message:WENJIANYIBAOCUN"}));
+    EXPECT_NE(test::ReadFile(b.data / "ShiJuan/k.CHO").find("GRADE_A= 95"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(b.data / "MingCe/r.TXT"), "\"1\",\"Li\",\"\",\"\"\r\n");
+    EXPECT_TRUE(std::filesystem::exists(b.data / "ChengJi/final.JAN"));
+}
+
+TEST(WorkbenchResults, DeleteAndBaseNameRules)
+{
+    Bench b;
+    for (const char* ext : {".CHO", ".txt", ".FEN", ".JAN"})
+        test::WriteFile(b.data / (std::string("ChengJi/class.1") + ext), "");
+    test::WriteFile(b.data / "ChengJi/math.CHO", "");
+    b.start();
+    ASSERT_EQ(b.bench.resultsFiles().entries(), (std::vector<std::string>{"Blank document", "class.1.CHO", "math.CHO"}));
+
+    b.bench.deleteResultsFile(b.prompter);
+    EXPECT_EQ(b.prompter.calls, Calls{"message:BUYUNXUSHANCHUKONGDECHENGJIWENJIAN"});
+
+    b.bench.selectResultsFile(1, b.prompter);
+    b.prompter.calls.clear();
+    b.bench.saveResults(b.prompter);
+    EXPECT_EQ(b.prompter.calls, Calls{"message:wenjianmingchongfucaozuoquxiao"});
+
+    b.prompter.calls.clear();
+    b.prompter.yesNo = {true};
+    b.bench.deleteResultsFile(b.prompter);
+    EXPECT_EQ(b.prompter.calls, Calls{"literal:Will you really delete the achievenemt file: class.1"});
+    for (const char* ext : {".CHO", ".txt", ".FEN", ".JAN"})
+        EXPECT_FALSE(std::filesystem::exists(b.data / (std::string("ChengJi/class.1") + ext))) << ext;
+    EXPECT_EQ(b.bench.resultsFiles().count(), 2);
+
+    // Save as "Math" when math.CHO exists asks before overwriting.
+    b.prompter.calls.clear();
+    b.prompter.texts = {"Math"};
+    b.bench.saveResultsAs(b.prompter);
+    EXPECT_EQ(b.prompter.calls,
+              (Calls{"text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI", "ask:WENJIANYICUNZAISHIFOUYAOFUGAI"}));
+}
+
+} // namespace
+} // namespace tallyon
