@@ -88,11 +88,18 @@ struct CardTemplate {
     std::vector<AdditionalItem> items; // "ADD_IN" items 1..n at index 0..n-1
 };
 
-// Parses a template from the text of a .DTK file (UTF-8; callers decode older
-// GB18030 files first). Refuses a template beyond the model's limits (more than
-// 50 items, 50 fields or 41 labels; H or V below 2; any referenced cell, label
-// cell or header row outside -20..100) with FailureCode::LimitExceeded and a
-// reason in `detail`.
+// Parses a template from the text of a .DTK file (UTF-8 or GB18030). Missing
+// keys read as 0 (the direction and digit-start texts as "0"); every number is
+// read leniently and rounded to 16 bits. Refuses, whole, a template beyond the
+// model's limits with FailureCode::LimitExceeded, the language key of the
+// message in `languageKey` and the reason in `detail`:
+//  - more than 50 items, 50 fields per item or 41 option labels per item; an
+//    item with fields but no option cells; a negative count;
+//  - H or V below 2 or above 100, more than 20 header rows, or V + h above 100
+//    (the grid lines -h .. V + h must fit the reader's -20..100 tables);
+//  - any cell the reader samples outside -20..100: the ten cells of each exam
+//    digit, each question's label cell and N option cells, each item field's
+//    label cell and K option cells.
 Result<CardTemplate> ParseCardTemplate(std::string_view iniText, std::string name = {});
 
 // Loads "<dataFolder>/DaTiKa/<name>.DTK" (folder and file matched without
