@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,8 +87,9 @@ int CreateTempFile(const fs::path& folder, const fs::path& file, std::string& te
 std::string Convert(std::string_view bytes, const char* to, const char* from)
 {
     std::string out;
-    if (bytes.empty())
-        return out;
+    // ASCII is the same in both encodings; most keys and values are ASCII.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     iconv_t cd = ::iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // No converter installed: keep the ASCII bytes, mark the rest.
