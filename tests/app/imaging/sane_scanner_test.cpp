@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/grading/bench_fixture.h"
+#include "grading/scanner_grading.h"
+#include "imaging/image_saving.h"
 #include "shell/ini.h"
 #include "shell/settings.h"
 #include "support/test_support.h"
@@ -179,6 +182,33 @@ TEST(SaneScanner, WithoutADeviceThereIsNoPageAndAClearMessage)
 
     scanner.setDeviceName("test:7");
     EXPECT_FALSE(scanner.acquirePage());
+}
+
+TEST(SaneScanner, GradingPagesThatAreNotCardsStopsAtTheFirst)
+{
+    // The test device's pages are plain pictures, not answer cards: the first
+    // page is acquired, cannot be read, is not stored, and the run ends there.
+    TestBackend backend("mode Color\ndepth 8\ntest-picture \"Color pattern\"\n");
+    test::DataDir data;
+    test::WriteFile(data / "ShiJuan/k.CHO", test::QuizKeyText(3, {"1", "2", "3"}));
+    test::ScriptedPrompter prompter;
+    Workbench bench(data.folder(), test::TestStatusTexts());
+    bench.initialiseFileLists("1", "-1", prompter);
+    ASSERT_TRUE(bench.hasTemplate());
+
+    SaneScanner scanner = MakeScanner();
+    const PictureStore store = [&](const ImageView& page, int row) {
+        return SaveScannedPage(page, data / "Bmp", ClockReading{9, 0}, row);
+    };
+    int shown = 0;
+    const ScanSummary summary = GradeScannedPages(bench, scanner, prompter, store,
+                                                  ScanCallbacks{[&](const Image&) { ++shown; }, nullptr});
+    EXPECT_EQ(summary.pagesAcquired, 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(summary.unreadablePage);
+    EXPECT_EQ(prompter.calls, std::vector<std::string>{"message:QINGJIANCHADATIKAHUOTUXIANGSHURUSHEBEI"});
+    EXPECT_EQ(bench.gradingList().rowCount(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(data / "Bmp"));
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+#include "imaging/device_services.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include "imaging/camera_video_input.h"
+#include "imaging/camera_window.h"
+#include "imaging/file_video_input.h"
+#include "imaging/sane_scanner.h"
+#include "imaging/scanner_source_dialog.h"
+#include "shell/settings.h"
+// Qt defines "slots" as a keyword macro; the core's tables have fields of that name.
+#pragma push_macro("slots")
+#undef slots
+#include "grading/workbench.h"
+#pragma pop_macro("slots")
+
+namespace tallyon::app {
+
+std::unique_ptr<VideoInput> MakeVideoInput()
+{
+    const QByteArray folder = qgetenv(kCameraFilesVariable);
+    if (!folder.isEmpty()) {
+        bool valid = false;
+        const int step = qEnvironmentVariableIntValue(kCameraStepVariable, &valid);
+        return std::make_unique<FileVideoInput>(std::filesystem::path(folder.toStdString()),
+                                                valid ? step : kDefaultCameraStepMilliseconds);
+    }
+    SelectMediaBackend();
+    return std::make_unique<CameraVideoInput>();
+}
+
+DeviceServices::DeviceServices(const DataFolder& data, const LanguageTable& language)
+    : m_data(data), m_language(language)
+{
+}
+
+DeviceServices::~DeviceServices() = default;
+
+void DeviceServices::openCamera(QWidget* owner, Workbench& bench, Prompter& prompter,
+                                const std::function<void(int row)>& cardAdded)
+{
+    const std::filesystem::path folder = m_data.resolve(kImagesFolder);
+    const CameraServices services{bench, m_language, m_data, prompter, m_player,
+                                  [this, folder](const ImageView& picture, int cardNumber) {
+                                      return m_saveChain.SaveCameraPicture(picture, folder, cardNumber);
+                                  }};
+    std::unique_ptr<VideoInput> input = MakeVideoInput();
+    CameraWindow window(services, *input, owner);
+    if (cardAdded)
+        QObject::connect(&window, &CameraWindow::cardAdded, &window, cardAdded);
+    window.exec();
+}
+
+SaneScanner& DeviceServices::scanner(QWidget* owner, Prompter& prompter)
+{
+    m_scannerOwner = owner;
+    m_scannerPrompter = &prompter;
+    if (!m_scanner) {
+        const QString title = QString::fromStdString(m_language.text(LangKey{"main", "XUANZETUXIANGSHURUSHEBEI"}));
+        m_scanner = std::make_unique<SaneScanner>(
+            m_data.resolve(kSettingsFile),
+            [this, title](const std::vector<SaneDevice>& devices, const std::string& current) {
+                return ChooseScannerDevice(m_scannerOwner, title, devices, current);
+            },
+            [this] { return m_scannerPrompter->askYesNo(LangKey{"main", "SAOMIAOXIAYIZHANG"}); });
+    }
+    return *m_scanner;
+}
+
+void DeviceServices::chooseScannerSource(QWidget* owner, Prompter& prompter)
+{
+    const Result<void> chosen = scanner(owner, prompter).chooseSource();
+    if (!chosen && !chosen.error().languageKey.empty())
+        prompter.showMessage(LangKey{"main", "XUYAOTUXIANGSHURUSHEBEI"});
+}
+
+ScanSummary DeviceServices::gradeFromScanner(QWidget* owner, Workbench& bench, Prompter& prompter,
+                                             const ScanCallbacks& callbacks)
+{
+    const std::filesystem::path folder = m_data.resolve(kImagesFolder);
+    const PictureStore store = [folder](const ImageView& page, int row) {
+        return SaveScannedPage(page, folder, SystemClock(), row);
+    };
+    return GradeScannedPages(bench, scanner(owner, prompter), prompter, store, callbacks);
+}
+
+} // namespace tallyon::app
