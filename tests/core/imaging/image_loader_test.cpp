@@ -406,6 +406,45 @@ TEST(JpegPlatform, RefusesTruncatedCorruptAndOversizedFiles)
     }
 }
 
+// ---------------------------------------------------------------- damage
+
+TEST(DecodeImage, SurvivesEveryCutAndManyDamagedBytes)
+{
+    // Every prefix of a small file of each format, and each file with one
+    // byte at a time set to 0x00, 0xFF and its complement: the decoder gives
+    // an image or a reason, never a crash (the sanitizer builds watch memory).
+    const Image picture = test::SmoothColour(19, 13);
+    std::vector<std::vector<std::uint8_t>> files;
+    files.push_back(*EncodeJpegPlatform(picture.view(), 75));
+    for (const BmpSpec& spec : kBmpCases)
+        files.push_back(MakeBmp(spec));
+    files.push_back(MakePng(PngSpec{"", PNG_COLOR_TYPE_PALETTE, 2, true, {{0}, {1}, {2}, {3}, {0}, {2}}, {},
+                                    {{0, 0, 0}, {0, 0, 0}, {255, 0, 0}, {10, 20, 30}}, {255, 0, 128}}));
+    int decoded = 0, refused = 0;
+    for (const std::vector<std::uint8_t>& good : files) {
+        for (std::size_t size = 0; size < good.size(); ++size) {
+            auto image = DecodeImage(std::span(good.data(), size));
+            if (image) {
+                ++decoded;
+            } else {
+                ++refused;
+                ASSERT_FALSE(image.error().detail.empty());
+            }
+        }
+        std::vector<std::uint8_t> damaged = good;
+        for (std::size_t i = 0; i < good.size(); i += (good.size() > 400 ? 3 : 1)) {
+            for (std::uint8_t value : {std::uint8_t{0}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(~good[i])}) {
+                damaged[i] = value;
+                auto image = DecodeImage(damaged, LoadOptions{.grey = (i % 2) == 1});
+                image ? ++decoded : ++refused;
+            }
+            damaged[i] = good[i];
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(decoded, 0);
+}
+
 // ---------------------------------------------------------------- files
 
 TEST(ImageFiles, WritersRoundTripAndTheFormatComesFromTheBytes)
