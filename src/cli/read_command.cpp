@@ -1,15 +1,395 @@
+// tallyon-batch read: reads card images and prints one JSON object per image,
+// in the order the images were given, whatever the number of threads.
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "cli/commands.h"
+#include "common/text.h"
+#include "imaging/image_loader.h"
+#include "recognition/card_reading.h"
+#include "shell/data_folder.h"
+#include "template/card_template.h"
 
 namespace tallyon::cli {
 
-const char* ReadHelp() { return "tallyon-batch read: not available in this build yet\n"; }
+namespace fs = std::filesystem;
 
-int RunRead(const Args&)
+const char* ReadHelp()
 {
-    std::fputs(ReadHelp(), stderr);
-    return 1;
+    return "Usage: tallyon-batch read --template NAME-or-PATH [--data DIR] [--jobs N] [--timing]\n"
+           "                          [--grid projective|exact] FILE-or-FOLDER...\n"
+           "\n"
+           "Reads answer-card images (JPEG, BMP or PNG; a folder gives its images sorted by\n"
+           "name) and prints one JSON object per image to standard output, in input order:\n"
+           "  {\"image\": \"cards/001.jpg\", \"status\": \"ok\", \"exam_number\": \"20261234\",\n"
+           "   \"answers\": [\"1\", \"\", \"24\"], \"items\": [\"07\"]}\n"
+           "  {\"image\": \"cards/002.jpg\", \"status\": \"unreadable\", \"reason\": \"...\"}\n"
+           "An answer lists the marked options as digits (\"24\" = B and D, \"\" = none), one per\n"
+           "question of the template; an exam number is \"0\" when a digit is unclear.\n"
+           "\n"
+           "Options:\n"
+           "  --template NAME-or-PATH  the card template: a name in the data folder's DaTiKa\n"
+           "                           folder, or the path of a .DTK file\n"
+           "  --data DIR               the data folder (default: beside the program, else the\n"
+           "                           user's data folder)\n"
+           "  --jobs N                 read on N threads (default: the number of cores); the\n"
+           "                           output is the same for every N\n"
+           "  --timing                 print the median milliseconds per card for decoding and\n"
+           "                           for recognition to standard error\n"
+           "  --grid projective|exact  how cell centres are placed between the frame corners.\n"
+           "                           projective (the default) maps the grid onto the frame in\n"
+           "                           perspective, which reads cards photographed at an angle;\n"
+           "                           exact uses the timing tables with linearly growing pitch,\n"
+           "                           for readings identical to the original arithmetic\n"
+           "\n"
+           "Exit status: 0 when every image was processed (unreadable cards are reported in\n"
+           "the output), 1 when the template or a folder cannot be read, 2 for a usage error.\n";
+}
+
+namespace {
+
+// More threads than this only cost memory: each holds one decoded image.
+constexpr int kMaxJobs = 256;
+
+struct ReadArguments {
+    std::string templateName;
+    std::optional<fs::path> dataFolder;
+    int jobs = 0; // 0: the number of cores
+    bool timing = false;
+    GridModel grid = GridModel::Projective;
+    std::vector<std::string> inputs;
+};
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "tallyon-batch read: %s\n\n%s", message.c_str(), ReadHelp());
+    return 2;
+}
+
+// Parses the arguments; returns an exit code when the command should stop.
+std::optional<int> ParseArguments(const Args& args, ReadArguments& out)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(ReadHelp(), stdout);
+            return 0;
+        }
+        if (arg == "--timing") {
+            out.timing = true;
+        } else if (arg == "--template" || arg == "--data" || arg == "--jobs" || arg == "--grid") {
+            const auto v = value();
+            if (!v)
+                return UsageError(arg + " needs a value");
+            if (arg == "--template") {
+                out.templateName = *v;
+            } else if (arg == "--data") {
+                out.dataFolder = fs::path(*v);
+            } else if (arg == "--jobs") {
+                int jobs = 0;
+                const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), jobs);
+                if (error != std::errc() || end != v->data() + v->size() || jobs < 1 || jobs > kMaxJobs)
+                    return UsageError("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '"
+                                      + *v + "'");
+                out.jobs = jobs;
+            } else if (*v == "projective") {
+                out.grid = GridModel::Projective;
+            } else if (*v == "exact") {
+                out.grid = GridModel::Exact;
+            } else {
+                return UsageError("--grid is projective or exact, not '" + *v + "'");
+            }
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return UsageError("unknown option '" + arg + "'");
+        } else {
+            out.inputs.push_back(arg);
+        }
+    }
+    if (out.templateName.empty())
+        return UsageError("--template is required");
+    if (out.inputs.empty())
+        return UsageError("no image files or folders given");
+    return std::nullopt;
+}
+
+Result<CardTemplate> LoadTemplateArgument(const ReadArguments& args)
+{
+    const fs::path asPath(args.templateName);
+    std::error_code error;
+    const bool pathLike = args.templateName.find('/') != std::string::npos
+        || EndsWithIgnoreCase(args.templateName, ".DTK");
+    if (pathLike && fs::is_regular_file(asPath, error))
+        return LoadCardTemplateFile(asPath);
+    const fs::path program = ProgramFile();
+    const DataFolder data = DataFolder::Locate(program, args.dataFolder, InstalledSkeleton(program));
+    return LoadCardTemplate(data.root(), args.templateName);
+}
+
+bool IsCardImageName(const fs::path& file)
+{
+    const std::string ext = file.extension().string();
+    return EqualsIgnoreCase(ext, ".jpg") || EqualsIgnoreCase(ext, ".jpeg") || EqualsIgnoreCase(ext, ".bmp")
+        || EqualsIgnoreCase(ext, ".png");
+}
+
+// The images to read, in order: files as given, folders' images sorted by name.
+bool CollectImages(const std::vector<std::string>& inputs, std::vector<std::string>& images)
+{
+    bool ok = true;
+    for (const std::string& input : inputs) {
+        std::error_code error;
+        if (!fs::is_directory(input, error)) {
+            images.push_back(input);
+            continue;
+        }
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(input, error), end; !error && it != end; it.increment(error)) {
+            std::error_code typeError;
+            if (it->is_regular_file(typeError) && IsCardImageName(it->path()))
+                names.push_back(it->path().filename().string());
+        }
+        if (error) {
+            std::fprintf(stderr, "tallyon-batch read: cannot list the folder '%s': %s\n", input.c_str(),
+                         error.message().c_str());
+            ok = false;
+            continue;
+        }
+        std::sort(names.begin(), names.end());
+        const std::string prefix = (input.back() == '/') ? input : input + "/";
+        for (const std::string& name : names)
+            images.push_back(prefix + name);
+    }
+    return ok;
+}
+
+// JSON string literal: quotes, backslashes and control characters escaped;
+// bytes that are not valid UTF-8 become U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        // The length of a well-formed UTF-8 sequence starting here, or 0.
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) { length = 2; code = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { length = 3; code = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { length = 4; code = c & 0x07; }
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (valid)
+            valid = !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+                && !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
+        if (valid) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    out += '"';
+}
+
+void AppendJsonArray(std::string& out, const std::vector<std::string>& texts)
+{
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i)
+            out += ", ";
+        AppendJsonString(out, texts[i]);
+    }
+    out += ']';
+}
+
+std::string FailureText(const Failure& failure)
+{
+    return failure.detail.empty() ? FailureCodeName(failure.code) : failure.detail;
+}
+
+// What the output needs of one card; the cell grey matrix is not kept.
+struct CardSummary {
+    std::string line;    // the JSON object, without the newline
+    Orientation orientation = Orientation::Unknown;
+    bool orientationCarried = true; // no darkest corner: the previous card's orientation was used
+    bool frameFound = false;
+    bool decoded = false;
+    double decodeMs = 0;
+    double recognitionMs = 0;
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+CardSummary ReadOneCard(const std::string& image, const CardTemplate& cardTemplate, const ReadOptions& options,
+                        Orientation previous)
+{
+    CardSummary summary;
+    std::string& line = summary.line;
+    line = "{\"image\": ";
+    AppendJsonString(line, image);
+
+    const auto decodeStart = std::chrono::steady_clock::now();
+    Result<Image> loaded = LoadImage(fs::path(image), LoadOptions{.grey = true});
+    summary.decodeMs = MillisecondsSince(decodeStart);
+    if (!loaded) {
+        line += ", \"status\": \"unreadable\", \"reason\": ";
+        AppendJsonString(line, FailureText(loaded.error()));
+        line += '}';
+        summary.orientation = previous;
+        return summary;
+    }
+
+    summary.decoded = true;
+    const auto readStart = std::chrono::steady_clock::now();
+    const CardReading reading = ReadCard(loaded->view(), cardTemplate, options, previous);
+    summary.recognitionMs = MillisecondsSince(readStart);
+    summary.orientation = reading.orientation;
+    summary.orientationCarried = reading.orientationCarried;
+    summary.frameFound = reading.frame.found;
+    if (!reading.success) {
+        line += ", \"status\": \"unreadable\", \"reason\": ";
+        AppendJsonString(line, FailureText(reading.failure));
+        line += '}';
+        return summary;
+    }
+    line += ", \"status\": \"ok\", \"exam_number\": ";
+    AppendJsonString(line, reading.examNumber);
+    line += ", \"answers\": ";
+    AppendJsonArray(line, reading.answers);
+    line += ", \"items\": ";
+    AppendJsonArray(line, reading.items);
+    line += '}';
+    return summary;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int RunRead(const Args& rawArgs)
+{
+    ReadArguments args;
+    if (const auto stop = ParseArguments(rawArgs, args))
+        return *stop;
+
+    const Result<CardTemplate> loaded = LoadTemplateArgument(args);
+    if (!loaded) {
+        std::fprintf(stderr, "tallyon-batch read: cannot load the template '%s': %s\n", args.templateName.c_str(),
+                     FailureText(loaded.error()).c_str());
+        return 1;
+    }
+    const CardTemplate& cardTemplate = *loaded;
+
+    std::vector<std::string> images;
+    const bool listed = CollectImages(args.inputs, images);
+
+    ReadOptions options;
+    options.grid = args.grid;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int jobs = std::clamp(args.jobs > 0 ? args.jobs : cores, 1, std::max<int>(1, static_cast<int>(images.size())));
+
+    // Workers read every card as if it were the first; the cards come out in
+    // input order, and a card whose orientation had to come from the card
+    // before it (no corner strictly darkest) is read again with that card's
+    // orientation, so the output is that of one thread reading in order.
+    std::vector<std::optional<CardSummary>> results(images.size());
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < images.size(); i = next++) {
+            CardSummary summary = ReadOneCard(images[i], cardTemplate, options, Orientation::Unknown);
+            std::lock_guard lock(mutex);
+            results[i] = std::move(summary);
+            ready.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int k = 1; k < jobs; ++k)
+        workers.emplace_back(work);
+    if (jobs == 1)
+        work();
+
+    std::vector<double> decodeTimes, recognitionTimes;
+    Orientation previous = Orientation::Unknown;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        CardSummary summary;
+        {
+            std::unique_lock lock(mutex);
+            ready.wait(lock, [&] { return results[i].has_value(); });
+            summary = std::move(*results[i]);
+            results[i].reset();
+        }
+        decodeTimes.push_back(summary.decodeMs);
+        if (summary.decoded)
+            recognitionTimes.push_back(summary.recognitionMs);
+        if (summary.orientationCarried && summary.frameFound && previous != Orientation::Unknown
+            && previous != Orientation::Upright)
+            summary = ReadOneCard(images[i], cardTemplate, options, previous);
+        if (!summary.orientationCarried)
+            previous = summary.orientation;
+        std::fputs(summary.line.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    if (args.timing) {
+        std::fprintf(stderr, "cards: %zu, threads: %d\n", images.size(), jobs);
+        std::fprintf(stderr, "decoding:    median %.3f ms per card\n", Median(decodeTimes));
+        std::fprintf(stderr, "recognition: median %.3f ms per card\n", Median(recognitionTimes));
+    }
+    return listed ? 0 : 1;
 }
 
 } // namespace tallyon::cli

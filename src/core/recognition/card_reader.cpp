@@ -117,7 +117,10 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
         return fail(ok.error());
     if (auto ok = FindCorners(surface, reading.frame); !ok)
         return fail(ok.error());
-    const Orientation o = FindOrientation(surface, reading.frame, previous);
+    Orientation o = FindOrientation(surface, reading.frame, Orientation::Unknown);
+    reading.orientationCarried = (o == Orientation::Unknown);
+    if (reading.orientationCarried)
+        o = (previous == Orientation::Unknown) ? Orientation::Upright : previous;
     reading.orientation = o;
 
     const GridShape shape = ShapeOf(cardTemplate);

@@ -108,6 +108,10 @@ struct CardReading {
     int step = 1;             // sampling step s of the run
     FrameGeometry frame;      // whatever geometry was found, also on failure
     Orientation orientation = Orientation::Unknown; // used for storage (carried in when no corner was darkest)
+    // True when no corner was strictly darkest and `orientation` is the one
+    // passed in (so the reading depends on the previous card), or when the run
+    // ended before the corners were found.
+    bool orientationCarried = true;
     CellGreyMatrix cells;
     GridStatistics stats;
     std::string examNumber;               // digits; "0" when a digit is unclear; "" when D = 0

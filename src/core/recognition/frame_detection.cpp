@@ -267,7 +267,7 @@ Orientation FindOrientation(const RunSurface& surface, const FrameGeometry& fram
         return Orientation::Upright;
     if (s2 < s1 && s2 < s3 && s2 < s4)
         return Orientation::UpsideDown;
-    return previous == Orientation::Unknown ? Orientation::Upright : previous;
+    return previous;
 }
 
 } // namespace tallyon

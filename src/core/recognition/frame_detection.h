@@ -54,7 +54,8 @@ Result<void> FindCorners(const RunSurface& surface, FrameGeometry& frame);
 
 // The corner with the orientation block: the corner whose diagonal just inside
 // is strictly darker, relative to the diagonal just outside, than at the other
-// three corners. `previous` stays in force when no corner is strictly darkest.
+// three corners. `previous` stays in force (and is returned as it is, Unknown
+// included) when no corner is strictly darkest.
 Orientation FindOrientation(const RunSurface& surface, const FrameGeometry& frame, Orientation previous);
 
 } // namespace tallyon

@@ -104,8 +104,14 @@ TEST(ReadCard, NoOrientationBlockUsesThePreviousOrientation)
         ReadCard(card.view().rotated(180), SyntheticTemplate(), {}, Orientation::UpsideDown);
     ASSERT_TRUE(reading.success);
     EXPECT_EQ(reading.orientation, Orientation::UpsideDown);
+    EXPECT_TRUE(reading.orientationCarried);
     EXPECT_EQ(reading.examNumber, "407");
     EXPECT_EQ(reading.answers[2], "24");
+    // Before the first card the card counts as upright.
+    const CardReading first = ReadCard(card.view(), SyntheticTemplate());
+    EXPECT_EQ(first.orientation, Orientation::Upright);
+    EXPECT_TRUE(first.orientationCarried);
+    EXPECT_FALSE(ReadCard(FilledCard().view(), SyntheticTemplate()).orientationCarried);
 }
 
 TEST(ReadCard, UnreadableImagesEndWithAReason)

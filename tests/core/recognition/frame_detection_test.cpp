@@ -64,7 +64,7 @@ TEST(FrameDetection, NoDarkestCornerKeepsThePreviousOrientation)
     ASSERT_TRUE(FindFrame(surface, frame));
     ASSERT_TRUE(FindCorners(surface, frame));
     EXPECT_EQ(FindOrientation(surface, frame, Orientation::TopLeft), Orientation::TopLeft);
-    EXPECT_EQ(FindOrientation(surface, frame, Orientation::Unknown), Orientation::Upright);
+    EXPECT_EQ(FindOrientation(surface, frame, Orientation::Unknown), Orientation::Unknown);
 }
 
 TEST(FrameDetection, ALineOfTextBetweenCentreAndFrameIsPassedOver)
