@@ -34,27 +34,27 @@ struct Direction {
 };
 
 // The walk direction towards a side, in units of one step.
-Direction Outward(Side side)
+Direction Outward(FrameSide side)
 {
     switch (side) {
-    case Side::Left: return {-1, 0};
-    case Side::Right: return {1, 0};
-    case Side::Top: return {0, -1};
-    case Side::Bottom: return {0, 1};
+    case FrameSide::Left: return {-1, 0};
+    case FrameSide::Right: return {1, 0};
+    case FrameSide::Top: return {0, -1};
+    case FrameSide::Bottom: return {0, 1};
     }
     return {0, 0};
 }
 
 // The left and right frame sides are the vertical ones, found by walking in x.
-bool VerticalSide(Side side) { return side == Side::Left || side == Side::Right; }
+bool VerticalSide(FrameSide side) { return side == FrameSide::Left || side == FrameSide::Right; }
 
-const char* SideName(Side side)
+const char* SideName(FrameSide side)
 {
     switch (side) {
-    case Side::Left: return "left";
-    case Side::Right: return "right";
-    case Side::Top: return "top";
-    case Side::Bottom: return "bottom";
+    case FrameSide::Left: return "left";
+    case FrameSide::Right: return "right";
+    case FrameSide::Top: return "top";
+    case FrameSide::Bottom: return "bottom";
     }
     return "";
 }
@@ -64,7 +64,7 @@ const char* SideName(Side side)
 // A found edge is stored one step further outward, and the next probe starts
 // from it; a probe that finds nothing leaves its entry empty and the next probe
 // starts from the same point as this one.
-void ProbeHalfSide(const RunSurface& surface, Side side, Point16 start, int alongSign, double frameWidth,
+void ProbeHalfSide(const RunSurface& surface, FrameSide side, Point16 start, int alongSign, double frameWidth,
                    double frameHeight, PointList& list)
 {
     const Direction out = Outward(side);
@@ -91,7 +91,7 @@ void ProbeHalfSide(const RunSurface& surface, Side side, Point16 start, int alon
 }
 
 // One attempt at fitting a side from the start point `centre`.
-bool FitSideAttempt(const RunSurface& surface, Side side, Point16 centre, double frameWidth, double frameHeight,
+bool FitSideAttempt(const RunSurface& surface, FrameSide side, Point16 centre, double frameWidth, double frameHeight,
                     EdgeLine& first, EdgeLine& second)
 {
     const Probe sidePoint = SearchSide(surface, centre, side);
@@ -130,7 +130,7 @@ std::string PointText(Point16 p) { return "(" + std::to_string(p.x) + ", " + std
 
 } // namespace
 
-Probe SearchSide(const RunSurface& surface, Point16 from, Side side)
+Probe SearchSide(const RunSurface& surface, Point16 from, FrameSide side)
 {
     const Direction out = Outward(side);
     const int s = surface.step;
@@ -163,7 +163,7 @@ Probe SearchSide(const RunSurface& surface, Point16 from, Side side)
 
 Result<void> FindFrame(const RunSurface& surface, FrameGeometry& frame)
 {
-    constexpr std::array<Side, 4> kSides = {Side::Left, Side::Right, Side::Top, Side::Bottom};
+    constexpr std::array<FrameSide, 4> kSides = {FrameSide::Left, FrameSide::Right, FrameSide::Top, FrameSide::Bottom};
     Point16 centre = MakePoint(RoundToLong(surface.width / 2), RoundToLong(surface.height / 2));
     for (int i = 0; i < 4; ++i) {
         const Probe hit = SearchSide(surface, centre, kSides[i]);
@@ -179,10 +179,10 @@ Result<void> FindFrame(const RunSurface& surface, FrameGeometry& frame)
     centre = MakePoint(RoundToLong((static_cast<double>(L.x) + R.x) / 2), RoundToLong((static_cast<double>(T.y) + B.y) / 2));
 
     for (int i = 0; i < 4; ++i) {
-        const Side side = kSides[i];
+        const FrameSide side = kSides[i];
         // The start point moves inward along the diagonal from attempt to
         // attempt, and the moves carry over to the next side.
-        const int sign = (side == Side::Left || side == Side::Top) ? 1 : -1;
+        const int sign = (side == FrameSide::Left || side == FrameSide::Top) ? 1 : -1;
         bool fitted = false;
         for (int attempt = 0; attempt < kSideAttempts && !fitted; ++attempt) {
             centre = MakePoint(centre.x + sign * attempt, centre.y + sign * attempt);

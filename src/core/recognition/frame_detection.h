@@ -17,7 +17,7 @@
 
 namespace tallyon {
 
-enum class Side { Left, Right, Top, Bottom };
+enum class FrameSide { Left, Right, Top, Bottom };
 
 // Indexes into FrameGeometry::lines.
 enum EdgeLineIndex : int {
@@ -38,7 +38,7 @@ enum SideIndex : int { kLeftSide = 0, kRightSide = 1, kTopSide = 2, kBottomSide 
 // The frame line of `side`: walks from `from` towards the side, passing over
 // edges that are not long lines (marks, text). Fails when the walk leaves the
 // image.
-Probe SearchSide(const RunSurface& surface, Point16 from, Side side);
+Probe SearchSide(const RunSurface& surface, Point16 from, FrameSide side);
 
 // First hits, frame size and the two half-lines of every side (lines and
 // sideHits of `frame`). NoFrame when a first hit fails, SideNotConfirmed when a

@@ -5,6 +5,19 @@
 // rectangle (lines 0..n both ways) onto the four frame corners places every
 // cell centre where perspective puts it; header rows lie beyond line 0 by
 // extrapolation.
+//
+// A bowed or curled card has sides that are not straight. When a side's
+// midpoint lies more than kBendThreshold pitches off the chord between its
+// corners, each side's offset from its chord is added to the homography,
+// blended across the card like a Coons patch: the offsets of the left and
+// right sides weighted by the position across, those of the top and bottom
+// sides by the position down. A side's offset comes from its two fitted
+// half-lines (never from the midpoints, which on a tilted card do not lie on
+// grid line n / 2): where the grid line crossing the side meets each half-line,
+// the two offsets blended from the first half-line at the side's start to the
+// second at its end.
+
+#include <array>
 
 #include "common/result.h"
 #include "recognition/card_reading.h"
@@ -12,6 +25,10 @@
 #include "recognition/grid_lines.h"
 
 namespace tallyon {
+
+// A side bends when its midpoint lies farther than this many cell pitches
+// from the chord between its corners.
+constexpr double kBendThreshold = 0.15;
 
 // x = (a u + b v + c) / (g u + h v + 1), y = (d u + e v + f) / (g u + h v + 1)
 // for (u, v) in the unit square: (0,0) TL, (1,0) TR, (1,1) BR, (0,1) BL.
@@ -38,13 +55,27 @@ public:
     // Centre of image cell (i, j): the image of grid point (j - 1/2, i - 1/2).
     Point16 centre(int i, int j) const override;
 
-    // The image of grid point (across, down), in grid-line units.
+    // The image of grid point (across, down), in grid-line units, with the
+    // side offsets when the card is bent. False beyond the horizon.
     bool mapGrid(double across, double down, double& x, double& y) const;
 
+    // True when the side offsets are in use.
+    bool bent() const { return m_bent; }
+
 private:
+    bool mapFlat(double u, double v, double& x, double& y) const;
+    // Offset of side `side` (kLeftSide..kBottomSide) from its chord at
+    // parameter t along it, less its value at the corners.
+    void sideOffset(int side, double t, double& dx, double& dy) const;
+    void rawSideOffset(int side, double t, double& dx, double& dy) const;
+
     Homography m_h;
     double m_acrossCount = 1;
     double m_downCount = 1;
+    bool m_bent = false;
+    std::array<EdgeLine, 8> m_lines{};
+    // Raw offsets of each side at its two corners, removed from every offset.
+    std::array<std::array<double, 4>, 4> m_endOffsets{};
 };
 
 } // namespace tallyon

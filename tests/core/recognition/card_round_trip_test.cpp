@@ -1,0 +1,148 @@
+// Cards rendered from the shipped templates, distorted as scanners, cameras,
+// paper and pencils distort them, and read back: the reading must give back
+// exactly the marks drawn, in all four orientations.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "recognition/card_reading.h"
+#include "recognition/frame_detection.h"
+#include "recognition/grid_lines.h"
+#include "recognition/image_sampling.h"
+#include "recognition/projective_grid.h"
+#include "recognition/timing_tables.h"
+#include "shipped_cards.h"
+#include "support/card_distortions.h"
+
+namespace tallyon {
+namespace {
+
+using namespace tallyon::test;
+
+constexpr double kDpi = 300;
+constexpr int kTurns[] = {0, 90, 180, 270};
+
+struct ShippedCard {
+    CardTemplate cardTemplate;
+    CardMarks marks;
+    std::string expected;
+    Image card;      // solid pencil
+    Image lightCard; // light pencil
+};
+
+// Rendering an A4 page takes a while: each template's card is drawn once.
+const ShippedCard& Card(const std::string& name)
+{
+    static std::map<std::string, ShippedCard> cards;
+    auto found = cards.find(name);
+    if (found != cards.end())
+        return found->second;
+    ShippedCard card;
+    card.cardTemplate = ShippedTemplate(name);
+    card.marks = SampleMarks(card.cardTemplate, 1);
+    card.expected = ExpectedReading(card.cardTemplate, card.marks);
+    RenderOptions options;
+    options.dpi = kDpi;
+    card.card = RenderCard(card.cardTemplate, card.marks, options);
+    options.markDarkness = 0.5;
+    card.lightCard = RenderCard(card.cardTemplate, card.marks, options);
+    return cards.emplace(name, std::move(card)).first->second;
+}
+
+std::string Read(const Image& image, const CardTemplate& t, GridModel grid)
+{
+    ReadOptions options;
+    options.grid = grid;
+    return ReadingText(ReadCard(image.view(), t, options));
+}
+
+constexpr double kMm = kDpi / 25.4; // pixels per millimetre
+
+struct Distortion {
+    const char* name;
+    std::function<Image(const ShippedCard&)> apply;
+    bool scanned; // a scanner could give this: both grid models must read it
+};
+
+const Distortion kDistortions[] = {
+    {"clean", [](const ShippedCard& c) { return c.card; }, true},
+    {"rotated 2 degrees", [](const ShippedCard& c) { return Rotate(c.card, 2.0); }, true},
+    {"rotated -3 degrees", [](const ShippedCard& c) { return Rotate(c.card, -3.0); }, true},
+    {"blurred", [](const ShippedCard& c) { return Blur(c.card, 1.5); }, true},
+    {"noisy", [](const ShippedCard& c) { return AddNoise(c.card, 12.0, 5); }, true},
+    {"uneven light", [](const ShippedCard& c) { return UnevenLight(c.card, 0.45); }, true},
+    {"JPEG quality 75", [](const ShippedCard& c) { return JpegRoundTrip(c.card, 75); }, true},
+    {"light pencil", [](const ShippedCard& c) { return c.lightCard; }, true},
+    {"stray text left of the centre", [](const ShippedCard& c) { return AddStrayText(c.card, Side::Left, 3 * kMm); },
+     true},
+    {"stray text above the centre", [](const ShippedCard& c) { return AddStrayText(c.card, Side::Top, 3 * kMm); },
+     true},
+    {"camera: perspective 10%", [](const ShippedCard& c) { return Perspective(c.card, 0.10); }, false},
+    {"camera: perspective, dim, noisy, JPEG",
+     [](const ShippedCard& c) {
+         return JpegRoundTrip(AddNoise(UnevenLight(Blur(Perspective(c.lightCard, 0.08), 1.0), 0.35), 6.0, 9), 75);
+     },
+     false},
+};
+
+TEST(CardRoundTrip, ShippedTemplatesUnderEveryDistortionInAllFourOrientations)
+{
+    for (const std::string& name : ShippedTemplateNames()) {
+        const ShippedCard& card = Card(name);
+        for (const Distortion& distortion : kDistortions) {
+            const Image distorted = distortion.apply(card);
+            for (int turn : kTurns) {
+                SCOPED_TRACE(name + ", " + distortion.name + ", turned " + std::to_string(turn));
+                const Image image = turn ? Turn(distorted, turn) : distorted;
+                EXPECT_EQ(Read(image, card.cardTemplate, GridModel::Projective), card.expected);
+                if (distortion.scanned) {
+                    EXPECT_EQ(Read(image, card.cardTemplate, GridModel::Exact), card.expected);
+                }
+            }
+        }
+    }
+}
+
+// Both grid models place the centres of a flat, scanned card alike: within a
+// tenth of a pitch of each other before the pulls.
+TEST(CardRoundTrip, ProjectiveCentresLieWithinATenthOfAPitchOfTheExactOnes)
+{
+    for (const std::string& name : ShippedTemplateNames()) {
+        const ShippedCard& card = Card(name);
+        const GridShape shape = ShapeOf(card.cardTemplate);
+        for (const Image& scanned : {card.card, Rotate(card.card, 2.5)}) {
+            for (int turn : kTurns) {
+                SCOPED_TRACE(name + ", turned " + std::to_string(turn));
+                const Image image = turn ? Turn(scanned, turn) : scanned;
+                const RunSurface surface = MakeRunSurface(image.view());
+                FrameGeometry frame;
+                ASSERT_TRUE(FindFrame(surface, frame));
+                ASSERT_TRUE(FindCorners(surface, frame));
+                const Orientation o = FindOrientation(surface, frame, Orientation::Unknown);
+                const GridLines lines = GridLinesFor(shape, o);
+                TimingTables tables;
+                ASSERT_TRUE(BuildTimingTables(frame, lines, tables));
+                const auto projective = ProjectiveGrid::Make(frame, lines);
+                ASSERT_TRUE(projective);
+                EXPECT_FALSE(projective->bent());
+                const CellPitch pitch = CellPitches(frame, shape, o);
+                double worst = 0;
+                for (int i = lines.down.first + 1; i <= lines.down.last; ++i) {
+                    for (int j = lines.across.first + 1; j <= lines.across.last; ++j) {
+                        const Point16 a = ExactCellCentre(tables, frame, i, j);
+                        const Point16 b = projective->centre(i, j);
+                        worst = std::max({worst, std::abs(a.x - b.x) / pitch.x, std::abs(a.y - b.y) / pitch.y});
+                    }
+                }
+                EXPECT_LE(worst, 0.1);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tallyon
