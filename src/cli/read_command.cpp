@@ -369,9 +369,10 @@ int RunRead(const Args& rawArgs)
             summary = std::move(*results[i]);
             results[i].reset();
         }
-        decodeTimes.push_back(summary.decodeMs);
-        if (summary.decoded)
+        if (summary.decoded) {
+            decodeTimes.push_back(summary.decodeMs);
             recognitionTimes.push_back(summary.recognitionMs);
+        }
         if (summary.orientationCarried && summary.frameFound && previous != Orientation::Unknown
             && previous != Orientation::Upright)
             summary = ReadOneCard(images[i], cardTemplate, options, previous);
@@ -385,7 +386,7 @@ int RunRead(const Args& rawArgs)
         worker.join();
 
     if (args.timing) {
-        std::fprintf(stderr, "cards: %zu, threads: %d\n", images.size(), jobs);
+        std::fprintf(stderr, "cards: %zu (%zu decoded), threads: %d\n", images.size(), decodeTimes.size(), jobs);
         std::fprintf(stderr, "decoding:    median %.3f ms per card\n", Median(decodeTimes));
         std::fprintf(stderr, "recognition: median %.3f ms per card\n", Median(recognitionTimes));
     }
