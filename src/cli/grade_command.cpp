@@ -1,15 +1,349 @@
+// tallyon-batch grade: grades card images against an answer key exactly as a
+// folder run of the desktop program does, and prints what each card gave or
+// the ranked results with their statistics.
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "cli/commands.h"
+#include "common/text.h"
+#include "grading/workbench.h"
+#include "shell/data_folder.h"
+#include "shell/language.h"
 
 namespace tallyon::cli {
 
-const char* GradeHelp() { return "tallyon-batch grade: not available in this build yet\n"; }
+namespace {
 
-int RunGrade(const Args&)
+namespace fs = std::filesystem;
+
+int Fail(const std::string& message)
 {
-    std::fputs(GradeHelp(), stderr);
+    std::fprintf(stderr, "tallyon-batch grade: %s\n", message.c_str());
     return 1;
+}
+
+int Usage(const std::string& message)
+{
+    std::fprintf(stderr, "tallyon-batch grade: %s\n\n%s", message.c_str(), GradeHelp());
+    return 2;
+}
+
+// Messages go to standard error in the data folder's language; questions are
+// answered No and input boxes cancelled, so nothing is ever overwritten.
+class BatchPrompter : public Prompter {
+public:
+    explicit BatchPrompter(const LanguageTable& language) : m_language(language) {}
+    void showMessage(LangKey key, std::string_view suffix = {}) override { print(key, suffix); }
+    bool askYesNo(LangKey key, std::string_view suffix = {}, bool = false) override
+    {
+        print(key, suffix);
+        return false;
+    }
+    bool askYesNoLiteral(std::string_view, std::string_view) override { return false; }
+    std::optional<std::string> askText(LangKey, LangKey, std::string_view = {}) override { return std::nullopt; }
+    void showNotice(LangKey) override {}
+
+private:
+    void print(LangKey key, std::string_view suffix)
+    {
+        std::string text = m_language.text(key);
+        if (text.empty())
+            text = std::string(key.key);
+        std::fprintf(stderr, "tallyon-batch grade: %s%.*s\n", text.c_str(), static_cast<int>(suffix.size()),
+                     suffix.data());
+    }
+    const LanguageTable& m_language;
+};
+
+// Status texts of the data folder's language; a missing text falls back to its
+// key, so the statuses stay distinct.
+StatusTexts StatusTextsOf(const LanguageTable& language)
+{
+    StatusTexts texts = LoadStatusTexts(language);
+    const auto fill = [](std::string& text, const char* key) {
+        if (text.empty())
+            text = key;
+    };
+    fill(texts.normal, "ZHENGCHANG");
+    fill(texts.unreadable, "WUFASHIBEI");
+    fill(texts.duplicate, "KAOHAOCHONGFU");
+    fill(texts.illegal, "KAOHAOBUHEFA");
+    return texts;
+}
+
+// The list entry named `name`, with or without its extension (letter case
+// ignored); 0 when there is none.
+int EntryNamed(const FileList& list, const std::string& name, std::string_view extension)
+{
+    for (int i = 1; i < list.count(); ++i) {
+        const std::string& entry = list.entry(i);
+        if (EqualsIgnoreCase(entry, name) || EqualsIgnoreCase(entry, name + std::string(extension)))
+            return i;
+    }
+    return 0;
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void AppendJsonList(std::string& out, const std::vector<std::string>& texts)
+{
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        AppendJsonString(out, texts[i]);
+    }
+    out += ']';
+}
+
+std::string JsonNumber(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+// What a card gave, kept until the exam-number check has run over all of them.
+struct CardLine {
+    std::string image; // as given
+    bool recognised = false;
+    std::string reason;
+    std::string examNumber;
+    std::vector<std::string> answers;
+    std::vector<std::string> items;
+};
+
+std::string FormatCardLine(const CardLine& card, const Workbench& bench, int row)
+{
+    std::string out = "{\"image\": ";
+    AppendJsonString(out, card.image);
+    out += ", \"status\": ";
+    out += card.recognised ? "\"ok\"" : "\"unreadable\"";
+    if (!card.recognised) {
+        out += ", \"reason\": ";
+        AppendJsonString(out, card.reason);
+    }
+    out += ", \"exam_number\": ";
+    AppendJsonString(out, card.examNumber);
+    out += ", \"answers\": ";
+    AppendJsonList(out, card.answers);
+    out += ", \"items\": ";
+    AppendJsonList(out, card.items);
+    out += ", \"score\": " + JsonNumber(ParseNumber(bench.gradingList().cell(row, kCardScoreColumn)));
+    out += ", \"status_text\": ";
+    AppendJsonString(out, bench.gradingList().cell(row, kStatusColumn));
+    out += "}\n";
+    return out;
+}
+
+void PrintTable(const Workbench& bench, const LanguageTable& language)
+{
+    const auto caption = [&](const char* section, const char* key, const char* fallback) {
+        const std::string text = language.text(section, key);
+        return text.empty() ? std::string(fallback) : text;
+    };
+    std::printf("%-6s %-14s %-16s %10s %10s %10s\n", caption("main", "MINGCI", "Rank").c_str(),
+                caption("main", "KAOHAO", "Exam number").c_str(), caption("main", "XINGMING", "Name").c_str(),
+                caption("main", "ZONGCHENGJI", "Total").c_str(), caption("main", "CHENGJI", "Score").c_str(),
+                caption("main", "FUJIACHENGJI", "Additional").c_str());
+    for (int p = 1; p <= bench.results().rowCount(); ++p) {
+        const auto cell = [&](int column) { return Trim(bench.resultsGridCell(p, column)); };
+        std::printf("%-6s %-14s %-16s %10s %10s %10s\n", cell(kMergedRank).c_str(), cell(kMergedExamNumber).c_str(),
+                    cell(kMergedName).c_str(), cell(kMergedTotal).c_str(), cell(kMergedCardScore).c_str(),
+                    cell(kMergedAdditional).c_str());
+    }
+    std::printf("\n");
+    const std::vector<StatisticsCell> cells = bench.statisticsGrid();
+    const auto text = [&](const StatisticsCell& cell) {
+        if (cell.label.key.empty())
+            return cell.text;
+        const std::string shown = language.text(cell.label);
+        return shown.empty() ? std::string(cell.label.key) : shown;
+    };
+    // Labels stand above their values: rows 0..23 in pairs, the band heading in
+    // row 25, then each band's limits above its count.
+    for (std::size_t row = 0; row + 1 < 24 && row + 1 < cells.size(); row += 2)
+        std::printf("%-24s %s\n", text(cells[row]).c_str(), text(cells[row + 1]).c_str());
+    if (cells.size() > 25)
+        std::printf("%s\n", text(cells[25]).c_str());
+    for (std::size_t row = 26; row + 1 < cells.size(); row += 2)
+        std::printf("  %-22s %s\n", text(cells[row]).c_str(), text(cells[row + 1]).c_str());
+}
+
+} // namespace
+
+const char* GradeHelp()
+{
+    return "Usage: tallyon-batch grade --key NAME [OPTIONS] FILE-or-FOLDER...\n"
+           "\n"
+           "Grades answer-card images against an answer key of the data folder, as\n"
+           "the desktop program's folder run does: a folder gives its .jpg files,\n"
+           "then its .bmp files, each group in name order; files are taken as given.\n"
+           "\n"
+           "  --key NAME            answer key in the data folder's ShiJuan folder\n"
+           "                        (\"exam1\" or \"exam1.CHO\"); it names the card template\n"
+           "  --roster NAME         roster in the MingCe folder, merged into the results\n"
+           "  --data DIR            the data folder (default: beside the program, or the\n"
+           "                        user's data folder)\n"
+           "  --jobs N              cards read at once (default: the number of cores);\n"
+           "                        the results do not depend on it\n"
+           "  --save NAME           save a results set NAME in the ChengJi folder, which\n"
+           "                        the desktop program then opens (an existing set of\n"
+           "                        that name is replaced)\n"
+           "  --format jsonl|table  jsonl (default): one JSON object per card, in the\n"
+           "                        order read:\n"
+           "                          {\"image\": ..., \"status\": \"ok\"|\"unreadable\",\n"
+           "                           \"reason\": (only when unreadable), \"exam_number\": ...,\n"
+           "                           \"answers\": [...], \"items\": [...], \"score\": 12.5,\n"
+           "                           \"status_text\": (the grading list's status)}\n"
+           "                        table: the ranked results and the statistics\n"
+           "\n"
+           "Exit status: 0 graded (unreadable cards included), 1 failure (message on\n"
+           "standard error), 2 usage.\n";
+}
+
+int RunGrade(const Args& args)
+{
+    std::string keyName, rosterName, saveName, format = "jsonl";
+    std::optional<fs::path> data;
+    int jobs = 0;
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(GradeHelp(), stdout);
+            return 0;
+        }
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            inputs.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return Usage("'" + arg + "' needs a value or is unknown");
+        const std::string& value = args[++i];
+        if (arg == "--key") {
+            keyName = value;
+        } else if (arg == "--roster") {
+            rosterName = value;
+        } else if (arg == "--data") {
+            data = fs::path(value);
+        } else if (arg == "--save") {
+            saveName = value;
+        } else if (arg == "--format") {
+            if (value != "jsonl" && value != "table")
+                return Usage("--format is jsonl or table, not '" + value + "'");
+            format = value;
+        } else if (arg == "--jobs") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 1 || n > 256)
+                return Usage("--jobs needs a whole number from 1 to 256, not '" + value + "'");
+            jobs = static_cast<int>(n);
+        } else {
+            return Usage("unknown option '" + arg + "'");
+        }
+    }
+    if (keyName.empty())
+        return Usage("--key is required");
+    if (inputs.empty())
+        return Usage("no image file or folder given");
+
+    // The images first: a wrong path ends the run before anything is read.
+    std::vector<fs::path> images;
+    for (const std::string& input : inputs) {
+        std::error_code error;
+        if (fs::is_directory(input, error)) {
+            for (auto& image : ListCardImages(input))
+                images.push_back(std::move(image));
+        } else if (fs::is_regular_file(input, error)) {
+            images.emplace_back(input);
+        } else {
+            return Fail("no such image file or folder: " + input);
+        }
+    }
+
+    const fs::path program = ProgramFile();
+    const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
+    const LanguageTable language(folder.resolve(kLanguageFile));
+    BatchPrompter prompter(language);
+    Workbench bench(folder, StatusTextsOf(language));
+    if (jobs > 0)
+        bench.setReadThreads(jobs);
+    bench.initialiseFileLists("-1", "-1", prompter);
+
+    const int keyEntry = EntryNamed(bench.keyFiles(), keyName, ".CHO");
+    if (keyEntry == 0)
+        return Fail("no answer key '" + keyName + "' in " + folder.resolve(kKeysFolder).string());
+    bench.selectKeyFile(keyEntry, prompter);
+    if (!bench.hasTemplate())
+        return Fail("the card template of answer key '" + keyName + "' cannot be loaded");
+    if (!rosterName.empty()) {
+        const int rosterEntry = EntryNamed(bench.rosterFiles(), rosterName, ".TXT");
+        if (rosterEntry == 0)
+            return Fail("no roster '" + rosterName + "' in " + folder.resolve(kRostersFolder).string());
+        bench.selectRosterFile(rosterEntry, prompter);
+    }
+
+    std::map<int, CardLine> lines;
+    const RunSummary summary = bench.gradeFiles(images, {}, {}, [&](int row, const CardReading& reading) {
+        CardLine& line = lines[row];
+        line.image = bench.gradingList().cell(row, kImageColumn);
+        line.recognised = reading.success;
+        line.reason = reading.failure.detail.empty() ? FailureCodeName(reading.failure.code)
+                                                     : std::string(FailureCodeName(reading.failure.code)) + ": "
+                                                           + reading.failure.detail;
+        line.examNumber = reading.examNumber;
+        line.answers = reading.answers;
+        line.items = reading.items;
+    });
+    if (summary.skipped > 0)
+        std::fprintf(stderr, "tallyon-batch grade: %d images left out: the grading list holds at most %d cards\n",
+                     summary.skipped, kMaxGradingRows);
+
+    if (format == "table" || !saveName.empty())
+        bench.runAnalysisPass();
+    if (format == "jsonl") {
+        for (const auto& [row, line] : lines)
+            std::fputs(FormatCardLine(line, bench, row).c_str(), stdout);
+    } else {
+        PrintTable(bench, language);
+    }
+    std::fflush(stdout);
+
+    if (!saveName.empty()) {
+        const Result<void> saved = bench.saveResultsNamed(saveName);
+        if (!saved)
+            return Fail("the results set '" + saveName + "' was not saved: " + saved.error().detail);
+    }
+    return 0;
 }
 
 } // namespace tallyon::cli

@@ -1,0 +1,159 @@
+// Smoke tests of "tallyon-batch grade": rendered cards graded as a user would
+// run the tool, its JSON lines, its table and the results set it saves.
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "grading/results_set.h"
+#include "imaging/image_loader.h"
+#include "shell/data_folder.h"
+#include "support/test_support.h"
+#include "template/card_renderer.h"
+
+namespace tallyon {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BatchRun {
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+BatchRun RunBatch(const test::TempDir& dir, const std::string& arguments)
+{
+    const fs::path program = test::BinaryDir() / "bin" / "tallyon-batch";
+    const std::string command = "'" + program.string() + "' " + arguments + " >'" + (dir / "stdout.txt").string()
+                                + "' 2>'" + (dir / "stderr.txt").string() + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(dir / "stdout.txt"), test::ReadFile(dir / "stderr.txt")};
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// A data folder with the shipped templates and language files, a key for
+// Quiz20 (3 questions, 2 points each) and a roster.
+struct GradeData {
+    test::TempDir dir;
+    fs::path data = dir / "data";
+
+    GradeData()
+    {
+        fs::create_directories(data);
+        fs::copy(test::SourceDir() / "install/DaTiKa", data / "DaTiKa");
+        fs::copy_file(test::SourceDir() / "install/Language.en.txt", data / "Language.txt");
+        for (const char* folder : {"ShiJuan", "MingCe", "ChengJi", "cards"})
+            fs::create_directories(data / folder);
+        test::WriteFile(data / "ShiJuan/quiz.CHO",
+                        "[main]\r\nDATIKALEIXINGXUHAO=2\r\nZONGTS= 3\r\nMARK= 2\r\n[DATA]\r\n1DA=1\r\n2DA=2\r\n3DA=34\r\n");
+        test::WriteFile(data / "MingCe/class.TXT", "\"20260001\",\"Li \"\"Jr\"\"\",\"1\",\"\"\r\n");
+        auto quiz = LoadCardTemplate(data, "Quiz20");
+        EXPECT_TRUE(quiz);
+        card(*quiz, "20260001", {"1", "2", "34"}, "b.jpg");
+        card(*quiz, "20260002", {"1", "", "3"}, "a \"quoted\".jpg");
+        test::WriteFile(data / "cards/c.jpg", "broken");
+    }
+
+    void card(const CardTemplate& quiz, std::string examNumber, std::vector<std::string> answers, const std::string& name)
+    {
+        CardMarks marks;
+        marks.examNumber = std::move(examNumber);
+        marks.answers = std::move(answers);
+        RenderOptions options;
+        options.dpi = 120;
+        const Image page = RenderCard(quiz, marks, options);
+        auto jpeg = EncodeJpegPlatform(page.view(), 90);
+        ASSERT_TRUE(jpeg);
+        ASSERT_TRUE(WriteFileAtomic(data / "cards" / name,
+                                    std::string_view(reinterpret_cast<const char*>(jpeg->data()), jpeg->size())));
+    }
+
+    std::string options() const { return "--data '" + data.string() + "' "; }
+};
+
+TEST(GradeCommand, PrintsOneJsonLinePerCardAndSavesTheSet)
+{
+    GradeData g;
+    const BatchRun run = RunBatch(g.dir, "grade --key quiz --roster class --jobs 2 --save run1 " + g.options() + "'"
+                                             + (g.data / "cards").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 3u) << run.output;
+    const std::string cards = (g.data / "cards").string();
+    EXPECT_EQ(lines[0], "{\"image\": \"" + cards + "/a \\\"quoted\\\".jpg\", \"status\": \"ok\", \"exam_number\": "
+                        "\"20260002\", \"answers\": [\"1\", \"\", \"3\"], \"items\": [\"\", \"\"], \"score\": 2, "
+                        "\"status_text\": \"Normal\"}");
+    EXPECT_NE(lines[1].find("\"exam_number\": \"20260001\", \"answers\": [\"1\", \"2\", \"34\"]"), std::string::npos);
+    EXPECT_NE(lines[1].find("\"score\": 6,"), std::string::npos);
+    EXPECT_NE(lines[2].find("\"status\": \"unreadable\", \"reason\": \""), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("\"status_text\": \"Not recognised\""), std::string::npos) << lines[2];
+
+    // The saved set holds the cards and the roster's names, as the program opens it.
+    MergedResults merged;
+    AnswerKey key;
+    AnswerMatrix answers;
+    ScoreMatrix scores;
+    GradingList list;
+    LoadResultsSet(ResultsPaths(DataFolder(g.data), "run1"), ResultsTables{merged, key, answers, scores, list});
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(key.questionCount, 3);
+    ASSERT_EQ(merged.rowCount(), 2);
+    EXPECT_EQ(merged.cell(1, kMergedName), "Li \"Jr\"");
+    EXPECT_EQ(merged.cell(1, kMergedTotal), "7");
+    EXPECT_EQ(merged.cell(1, kMergedRank), "1");
+    EXPECT_EQ(answers.at(2, 3), "34");
+}
+
+TEST(GradeCommand, TableOfRanksAndStatistics)
+{
+    GradeData g;
+    const BatchRun run = RunBatch(g.dir, "grade --key quiz.CHO --roster class --format table " + g.options() + "'"
+                                             + (g.data / "cards/b.jpg").string() + "' '"
+                                             + (g.data / "cards/a \"quoted\".jpg").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto lines = Lines(run.output);
+    ASSERT_GE(lines.size(), 4u) << run.output;
+    EXPECT_EQ(lines[1].substr(0, 16), "1      20260001 ");
+    EXPECT_EQ(lines[2].substr(0, 16), "2      20260002 ");
+    EXPECT_NE(run.output.find("Average                  4.5\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("  0 <= And <10           2\n"), std::string::npos) << run.output;
+}
+
+TEST(GradeCommand, BadInputGivesAClearMessage)
+{
+    GradeData g;
+    struct Case { const char* name; std::string arguments; int status; const char* message; };
+    const Case kCases[] = {
+        {"no key", "grade " + g.options() + "x.jpg", 2, "--key is required"},
+        {"no images", "grade --key quiz " + g.options(), 2, "no image file or folder"},
+        {"bad jobs", "grade --key quiz --jobs 0 " + g.options() + "x.jpg", 2, "--jobs"},
+        {"bad format", "grade --key quiz --format csv " + g.options() + "x.jpg", 2, "--format"},
+        {"missing image", "grade --key quiz " + g.options() + "'" + (g.data / "none.jpg").string() + "'", 1,
+         "no such image"},
+        {"unknown key", "grade --key other " + g.options() + "'" + (g.data / "cards").string() + "'", 1,
+         "no answer key 'other'"},
+        {"unknown roster", "grade --key quiz --roster none " + g.options() + "'" + (g.data / "cards").string() + "'", 1,
+         "no roster 'none'"},
+        {"bad set name", "grade --key quiz --save a/b " + g.options() + "'" + (g.data / "cards").string() + "'", 1,
+         "was not saved"},
+    };
+    for (const Case& c : kCases) {
+        const BatchRun run = RunBatch(g.dir, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
+    }
+}
+
+} // namespace
+} // namespace tallyon
