@@ -154,19 +154,34 @@ KeyReadOutcome ReadAnswerKey(const IniDocument& file, AnswerKey& key)
 
 void WriteAnswerKey(const AnswerKey& key, IniDocument& file)
 {
-    file.write(kMainSection, kTemplatePositionKey, FormatInteger(key.templatePosition));
+    // Texts first: the entries only view them. One batch writes the same bytes
+    // as one write per key, with the file indexed once.
+    std::vector<std::pair<std::string, std::string>> main;
+    main.emplace_back(kTemplatePositionKey, FormatInteger(key.templatePosition));
     // The template is restored through its position; the name entry stays empty
     // as older installations wrote it.
-    file.write(kMainSection, kTemplateNameKey, "");
-    file.write(kMainSection, kStandardKey, FormatGeneral(static_cast<double>(key.standard)));
-    file.write(kMainSection, kQuestionCountKey, FormatGeneral(static_cast<double>(key.questionCount)));
-    file.write(kMainSection, kDefaultScoreKey, FormatGeneral(key.defaultScore));
+    main.emplace_back(kTemplateNameKey, "");
+    main.emplace_back(kStandardKey, FormatGeneral(static_cast<double>(key.standard)));
+    main.emplace_back(kQuestionCountKey, FormatGeneral(static_cast<double>(key.questionCount)));
+    main.emplace_back(kDefaultScoreKey, FormatGeneral(key.defaultScore));
     for (std::size_t i = 0; i < kThresholdKeys.size(); ++i)
-        file.write(kMainSection, kThresholdKeys[i], FormatGeneral(key.thresholds[i]));
-    file.write(kMainSection, kBandWidthKey, FormatGeneral(static_cast<double>(key.bandWidth)));
+        main.emplace_back(kThresholdKeys[i], FormatGeneral(key.thresholds[i]));
+    main.emplace_back(kBandWidthKey, FormatGeneral(static_cast<double>(key.bandWidth)));
+    std::vector<std::string> dataKeys;
+    dataKeys.reserve(static_cast<std::size_t>(key.questionCount) * kQuestionSuffixes.size());
+    for (int q = 1; q <= key.questionCount; ++q)
+        for (std::string_view suffix : kQuestionSuffixes)
+            dataKeys.push_back(QuestionKey(q, suffix));
+
+    std::vector<IniDocument::Entry> entries;
+    entries.reserve(main.size() + dataKeys.size());
+    for (const auto& [name, value] : main)
+        entries.push_back({kMainSection, name, value});
+    std::size_t next = 0;
     for (int q = 1; q <= key.questionCount; ++q)
         for (std::size_t s = 0; s < kQuestionSuffixes.size(); ++s)
-            file.write(kDataSection, QuestionKey(q, kQuestionSuffixes[s]), key.slot(q, static_cast<int>(s) + kFirstSlot));
+            entries.push_back({kDataSection, dataKeys[next++], key.slot(q, static_cast<int>(s) + kFirstSlot)});
+    file.writeAll(entries);
 }
 
 KeyReadOutcome LoadAnswerKey(const std::filesystem::path& file, AnswerKey& key)

@@ -47,6 +47,17 @@ std::uint8_t DigitsOccurring(std::string_view text)
     return mask;
 }
 
+// Rows are added one card at a time; growing by an eighth (at least 64 rows)
+// keeps the spare capacity small at 10000 cards while copying stays linear.
+template <class Cells>
+void GrowCapacity(Cells& cells, std::size_t needed)
+{
+    if (cells.capacity() >= needed)
+        return;
+    constexpr std::size_t kMinimumStep = 64 * kMatrixQuestions;
+    cells.reserve(std::max(needed, cells.capacity() + std::max(cells.capacity() / 8, kMinimumStep)));
+}
+
 } // namespace
 
 // ------------------------------------------------------------- AnswerMatrix
@@ -59,8 +70,10 @@ std::size_t AnswerMatrix::index(int row, int question) const
 void AnswerMatrix::ensureRow(int row)
 {
     const std::size_t needed = static_cast<std::size_t>(row) * kMatrixQuestions;
-    if (m_cells.size() < needed)
+    if (m_cells.size() < needed) {
+        GrowCapacity(m_cells, needed);
         m_cells.resize(needed, 0);
+    }
 }
 
 std::string AnswerMatrix::at(int row, int question) const
@@ -158,8 +171,10 @@ std::size_t ScoreMatrix::index(int row, int question) const
 void ScoreMatrix::ensureRow(int row)
 {
     const std::size_t needed = static_cast<std::size_t>(row) * kMatrixQuestions;
-    if (m_cells.size() < needed)
+    if (m_cells.size() < needed) {
+        GrowCapacity(m_cells, needed);
         m_cells.resize(needed, 0.0f);
+    }
 }
 
 float ScoreMatrix::at(int row, int question) const

@@ -264,6 +264,107 @@ bool IniDocument::write(std::string_view section, std::string_view key, std::str
     return true;
 }
 
+std::size_t IniDocument::writeAll(const std::vector<Entry>& entries)
+{
+    if (!m_index)
+        reindex();
+    // The writes are planned against the current index and applied in one go:
+    // values of existing keys are replaced where they stand, new keys of an
+    // existing section follow its last key line in the order written, new
+    // sections follow the end of the file in the order created. Writing a key
+    // again only changes the value planned for it.
+    struct Pending {
+        std::string key; // spelling of the first write
+        std::string value;
+    };
+    struct Added {
+        std::vector<Pending> keys;
+        std::unordered_map<std::string, std::size_t> byName; // folded key -> index in keys
+    };
+    std::unordered_map<std::size_t, std::string> replaced;      // key line -> new value
+    std::unordered_map<std::size_t, Added> addedToSection;      // anchor line -> keys
+    std::vector<std::pair<std::string, Added>> newSections;     // name as first written
+    std::unordered_map<std::string, std::size_t> newSectionByName;
+
+    std::size_t written = 0;
+    for (const Entry& entry : entries) {
+        const std::string_view sectionName = TrimBlanks(entry.section);
+        const std::string_view keyName = TrimBlanks(entry.key);
+        if (HasLineBreakOrNul(sectionName) || HasLineBreakOrNul(keyName) || HasLineBreakOrNul(entry.value))
+            continue;
+        if (sectionName.find(']') != std::string_view::npos || keyName.find('=') != std::string_view::npos)
+            continue;
+        if (!keyName.empty() && (keyName.front() == '[' || keyName.front() == ';'))
+            continue;
+        ++written;
+        const std::string fileSection = toFileEncoding(sectionName);
+        const std::string fileKey = toFileEncoding(keyName);
+        std::string fileValue = toFileEncoding(entry.value);
+        const std::string foldedKey = FoldName(fileKey, m_gb18030);
+        const auto plan = [&](Added& added) {
+            const auto [it, inserted] = added.byName.try_emplace(foldedKey, added.keys.size());
+            if (inserted)
+                added.keys.push_back({fileKey, std::move(fileValue)});
+            else
+                added.keys[it->second].value = std::move(fileValue);
+        };
+        const std::string foldedSection = FoldName(fileSection, m_gb18030);
+        const auto sectionIt = m_index->sections.find(foldedSection);
+        if (sectionIt == m_index->sections.end()) {
+            const auto [it, inserted] = newSectionByName.try_emplace(foldedSection, newSections.size());
+            if (inserted)
+                newSections.emplace_back(fileSection, Added{});
+            plan(newSections[it->second].second);
+            continue;
+        }
+        const Index::Section& found = sectionIt->second;
+        const auto keyIt = found.keys.find(foldedKey);
+        if (keyIt != found.keys.end())
+            replaced[keyIt->second] = std::move(fileValue);
+        else
+            plan(addedToSection[found.lastKeyLine != kNone ? found.lastKeyLine : found.headerLine]);
+    }
+    if (written == 0)
+        return 0;
+
+    const auto keyLines = [](const Added& added) {
+        std::string text;
+        for (const Pending& pending : added.keys)
+            text += pending.key + "=" + pending.value + std::string(kLineEnd);
+        return text;
+    };
+    std::string out;
+    out.reserve(m_bytes.size() + entries.size() * 16);
+    std::size_t copied = 0;
+    for (std::size_t index = 0; index < m_index->lines.size(); ++index) {
+        const Index::Line& line = m_index->lines[index];
+        if (const auto value = replaced.find(index); value != replaced.end()) {
+            out.append(m_bytes, copied, line.valueBegin - copied);
+            out += value->second;
+            copied = line.end;
+        }
+        if (const auto added = addedToSection.find(index); added != addedToSection.end()) {
+            out.append(m_bytes, copied, line.next - copied);
+            copied = line.next;
+            if (line.next == line.end)
+                out += kLineEnd; // the anchor was the last line, without a line end
+            out += keyLines(added->second);
+        }
+    }
+    out.append(m_bytes, copied, std::string::npos);
+    if (!newSections.empty()) {
+        // A new section starts on a line of its own (an empty file needs none).
+        const bool empty = m_bytes.size() == m_index->contentBegin;
+        if (!empty && out.back() != '\n' && out.back() != '\r')
+            out += kLineEnd;
+        for (const auto& [name, added] : newSections)
+            out += "[" + name + "]" + std::string(kLineEnd) + keyLines(added);
+    }
+    m_bytes = std::move(out);
+    reindex();
+    return written;
+}
+
 bool IniDocument::save(const fs::path& file) const
 {
     return WriteFileAtomic(file, m_bytes).has_value();

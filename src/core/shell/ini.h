@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tallyon {
 
@@ -48,6 +49,17 @@ public:
     // of one value: a line break or NUL in any argument, a "]" in the section
     // name, a "=" in the key name or a key name starting with "[" or ";".
     bool write(std::string_view section, std::string_view key, std::string_view value);
+
+    // One value of writeAll.
+    struct Entry {
+        std::string_view section, key, value;
+    };
+    // Writes the entries in order, exactly as the same calls of write() one
+    // after another would (the bytes are identical, refused entries are skipped),
+    // but indexes the file once: thousands of keys (an answer key of 500
+    // questions) cost one pass instead of one pass per key. Returns the number
+    // of entries written.
+    std::size_t writeAll(const std::vector<Entry>& entries);
 
     // Saves the document crash-safely. False when the folder is missing or the
     // write fails; the old file then stays as it was.
