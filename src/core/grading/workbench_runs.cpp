@@ -23,17 +23,13 @@ Orientation Normalised(Orientation orientation)
 }
 
 // A card read with orientation `used` carried in, while the card before it in
-// the list actually left `actual`: the reading stands when both are the same,
-// or when the card decided its orientation itself (a corner strictly darkest
-// gives an orientation other than the one carried in). Otherwise it is read
-// again, so a run gives exactly what reading one card after another gives.
+// the list actually left `actual`: the reading stands when both are the same
+// or when the card decided its orientation itself (a corner strictly darkest).
+// Otherwise it is read again, so a run gives exactly what reading one card
+// after another gives.
 bool NeedsReRead(const CardReading& reading, Orientation used, Orientation actual)
 {
-    if (Normalised(used) == Normalised(actual))
-        return false;
-    if (reading.orientation != Orientation::Unknown && Normalised(reading.orientation) != Normalised(used))
-        return false;
-    return true;
+    return Normalised(used) != Normalised(actual) && reading.orientationCarried;
 }
 
 // Cards read ahead of the one being applied, per reading thread: bounds the

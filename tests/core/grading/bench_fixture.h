@@ -114,6 +114,7 @@ public:
             const FakeCard& card = found->second;
             reading.success = true;
             reading.orientation = card.own ? *card.own : (previous == Orientation::Unknown ? Orientation::Upright : previous);
+            reading.orientationCarried = !card.own;
             // The reading depends on the orientation carried in, so a run that
             // carried the wrong one would show it.
             reading.examNumber = card.examNumber + (reading.orientation == Orientation::UpsideDown ? "9" : "");
