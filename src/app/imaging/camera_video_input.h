@@ -47,7 +47,7 @@ public:
     void setPreviewing(bool on) override { m_previewing = on; }
 
     // The index of the system's default camera in deviceNames(); 0 when none is marked.
-    int defaultDevice() const;
+    int defaultDevice() const override;
 
 private:
     void takeFrame(const QVideoFrame& frame);

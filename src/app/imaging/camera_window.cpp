@@ -84,7 +84,7 @@ CameraWindow::CameraWindow(const CameraServices& services, VideoInput& input, QW
     // Load: connect the first device (the system's default camera), set the
     // menus by what it offers, start the preview; then the voice box from the
     // settings file.
-    m_connected = input.connectDevice(std::max(0, input.currentDevice()));
+    m_connected = input.connectDevice(input.currentDevice() >= 0 ? input.currentDevice() : input.defaultDevice());
     updateDeviceMenus();
     const bool announce = ReadSetting(m_data.resolve(kSettingsFile), kAutoAnnounceKey) > 0;
     m_voiceBox->setChecked(announce);

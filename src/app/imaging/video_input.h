@@ -22,6 +22,8 @@ public:
     // The devices one could connect, by name; the current one's index (-1 none).
     virtual QStringList deviceNames() const = 0;
     virtual int currentDevice() const = 0;
+    // The device to connect when the window opens (the system's default camera).
+    virtual int defaultDevice() const { return 0; }
     // Connects device `index`; false when it cannot be used (the earlier device
     // is then disconnected too).
     virtual bool connectDevice(int index) = 0;

@@ -11,7 +11,13 @@ VideoPreview::VideoPreview(VideoInput& input, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("capturePreview"));
     setMinimumSize(160, 120);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&input, &VideoInput::frameArrived, this, qOverload<>(&QWidget::update));
+    // Frames are converted once as they arrive, not at every repaint; with
+    // the preview off no frame arrives and the last one stays.
+    m_frame = input.latestImage();
+    connect(&input, &VideoInput::frameArrived, this, [this] {
+        m_frame = m_input.latestImage();
+        update();
+    });
 }
 
 void VideoPreview::setScaled(bool scaled)
@@ -39,7 +45,7 @@ void VideoPreview::paintEvent(QPaintEvent*)
     painter.drawText(captionRect.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      fontMetrics().elidedText(m_caption, Qt::ElideRight, captionRect.width() - 12));
 
-    const QImage frame = m_input.latestImage();
+    const QImage& frame = m_frame;
     if (frame.isNull())
         return;
     const QRect area = rect().adjusted(0, captionRect.height(), 0, 0);

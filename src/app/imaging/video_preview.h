@@ -4,6 +4,7 @@
 // from the top-left corner. A caption strip on top names the device, as the
 // capture window's title bar did.
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +28,7 @@ protected:
 
 private:
     VideoInput& m_input;
+    QImage m_frame; // the frame shown: the latest one while the preview is on
     QString m_caption;
     bool m_scaled = true;
 };
