@@ -9,10 +9,6 @@ namespace tallyon {
 
 namespace {
 
-// Rounded values are kept within this bound so that every later sum of a few
-// of them stays far inside the range of long long.
-constexpr double kRoundLimit = 1e15;
-
 // The continuity check: 30 probes, each moved 2 s along the side, each walking
 // at most 30 steps.
 constexpr int kContinuityProbes = 30;
@@ -25,14 +21,6 @@ constexpr double kContinuityInsetDivisor = 70.0;
 constexpr double kStepDivisor = 600.0;
 
 } // namespace
-
-long long RoundToLong(double value)
-{
-    if (std::isnan(value))
-        return static_cast<long long>(kRoundLimit);
-    const double rounded = RoundHalfEven(std::clamp(value, -kRoundLimit, kRoundLimit));
-    return static_cast<long long>(rounded);
-}
 
 std::int16_t Clamp16(long long value)
 {
@@ -69,12 +57,20 @@ Calibration Calibrate(const ImageView& image, double width, double height, int s
     return result;
 }
 
+RunSurface::RunSurface(const ImageView& image)
+    : width(image.width())
+    , height(image.height())
+    , m_image(image)
+    , m_grey8(image.format() == PixelFormat::Grey8 && !image.isNull())
+    , m_origin(image.isNull() ? nullptr : image.pixel(0, 0))
+    , m_pixelStep(image.pixelStep())
+    , m_rowStep(image.rowStep())
+{
+}
+
 RunSurface MakeRunSurface(const ImageView& image)
 {
-    RunSurface surface;
-    surface.image = image;
-    surface.width = image.width();
-    surface.height = image.height();
+    RunSurface surface(image);
     surface.step = SamplingStep(surface.width);
     surface.calibration = Calibrate(image, surface.width, surface.height, surface.step);
     return surface;

@@ -26,8 +26,15 @@ struct Calibration {
 
 // The image of one run with its size, step and calibration. Copying is cheap:
 // the pixels are not owned.
-struct RunSurface {
-    ImageView image;
+class RunSurface {
+public:
+    RunSurface() = default;
+    // W and H are the image's size; s and the calibration are set by the caller
+    // (MakeRunSurface sets all of them).
+    explicit RunSurface(const ImageView& image);
+
+    const ImageView& image() const { return m_image; }
+
     double width = 0;  // W
     double height = 0; // H
     int step = 1;      // s
@@ -36,10 +43,20 @@ struct RunSurface {
     // Grey of pixel (x, y); kOutsideGrey for any position outside the image.
     std::uint8_t grey(long long x, long long y) const
     {
-        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
             return kOutsideGrey;
-        return image.grey(static_cast<int>(x), static_cast<int>(y));
+        // Grey images, the common case, are read directly.
+        if (m_grey8)
+            return m_origin[x * m_pixelStep + y * m_rowStep];
+        return m_image.grey(static_cast<int>(x), static_cast<int>(y));
     }
+
+private:
+    ImageView m_image;
+    bool m_grey8 = false;
+    const std::uint8_t* m_origin = nullptr;
+    std::ptrdiff_t m_pixelStep = 0;
+    std::ptrdiff_t m_rowStep = 0;
 };
 
 // A probe result: the point and whether an edge was found there.
@@ -59,8 +76,24 @@ Calibration Calibrate(const ImageView& image, double width, double height, int s
 RunSurface MakeRunSurface(const ImageView& image);
 
 // Rounds half to even to a whole number; values beyond +-1e15 and NaN saturate
-// (NaN to the upper bound), which keeps them far outside every image.
-long long RoundToLong(double value);
+// (NaN to the upper bound), which keeps them far outside every image. Every
+// pixel position of a run is rounded here, so it is kept cheap: truncate, then
+// correct by the fraction, which is exact below 2^52.
+inline long long RoundToLong(double value)
+{
+    constexpr double kLimit = 1e15;
+    if (!(value > -kLimit))
+        return value != value ? static_cast<long long>(kLimit) : -static_cast<long long>(kLimit);
+    if (value > kLimit)
+        return static_cast<long long>(kLimit);
+    long long whole = static_cast<long long>(value); // towards zero
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0))
+        ++whole;
+    else if (fraction < -0.5 || (fraction == -0.5 && (whole & 1) != 0))
+        --whole;
+    return whole;
+}
 
 // Saturating conversions to the 16-bit coordinates of the engine.
 std::int16_t Clamp16(long long value);

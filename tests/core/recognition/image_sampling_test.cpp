@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "recognition/image_sampling.h"
@@ -29,10 +30,18 @@ TEST(ImageSampling, GreyOfColoursAndOutside)
     }
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(image.view().grey(i, 0), kCases[i].grey) << i;
-    RunSurface surface;
-    surface.image = image.view();
+    const RunSurface surface(image.view());
     for (auto [x, y] : {std::pair{-1, 0}, std::pair{5, 0}, std::pair{0, 1}, std::pair{0, -40000}})
         EXPECT_EQ(surface.grey(x, y), 28);
+}
+
+TEST(ImageSampling, RoundingHalvesToEvenAndSaturating)
+{
+    const std::pair<double, long long> kCases[] = {
+        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2}, {-2.7, -3}, {0.5, 0}, {-0.5, 0}, {1.5, 2},
+        {4503599627370495.5, 1000000000000000}, {-1e300, -1000000000000000}, {std::nan(""), 1000000000000000}};
+    for (auto [value, rounded] : kCases)
+        EXPECT_EQ(RoundToLong(value), rounded) << value;
 }
 
 TEST(ImageSampling, StepIsWidthOver600RoundedHalfToEven)
@@ -61,6 +70,15 @@ TEST(ImageSampling, CalibrationOfTheMiddleRow)
     EXPECT_EQ(c.edgeContrast, 155);
 }
 
+// A surface with step 1 and full contrast.
+RunSurface Surface(const Image& image)
+{
+    RunSurface surface(image.view());
+    surface.step = 1;
+    surface.calibration = Calibration{255, 0, 255};
+    return surface;
+}
+
 class EdgeWalk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,11 +86,7 @@ protected:
         m_image = WhiteImage(200, 400);
         FillRect(m_image, 50, 100, 56, 300, 0); // a long dark line x = 50..55, y = 100..299
         FillRect(m_image, 120, 190, 126, 230, 0); // a short one, 40 pixels high
-        m_surface.image = m_image.view();
-        m_surface.width = 200;
-        m_surface.height = 400;
-        m_surface.step = 1;
-        m_surface.calibration = Calibration{255, 0, 255};
+        m_surface = Surface(m_image);
     }
     Image m_image;
     RunSurface m_surface;
@@ -111,7 +125,7 @@ TEST_F(EdgeWalk, DarkCentrePullMovesTowardsTheDarkerSide)
     // Window 20: u = 4, samples 8, 12, 16 and 20 pixels to either side.
     Image image = WhiteImage(300, 300);
     FillRect(image, 152, 140, 169, 161, 0); // dark right of (150, 150) on its row only
-    m_surface.image = image.view();
+    m_surface = Surface(image);
     // Sx = 3 x (0 - 255): x moves by 765 x 4 / 255 = 12; the column above and
     // below is white, so y stays.
     EXPECT_EQ(PullToDarkCentre(m_surface, Point16{150, 150}, 20), (Point16{162, 150}));
@@ -130,7 +144,7 @@ TEST_F(EdgeWalk, CellMeanAveragesAFiveByFiveLattice)
     // two of them black.
     Image image = WhiteImage(200, 200);
     FillRect(image, 0, 0, 100, 200, 0);
-    m_surface.image = image.view();
+    m_surface = Surface(image);
     EXPECT_EQ(CellMean(m_surface, Point16{100, 100}, 10), 153);
     EXPECT_EQ(CellMean(m_surface, Point16{150, 100}, 10), 255);
     // Half-pixel offsets round half to even: pitch 5 gives offsets -1, -0.5,
