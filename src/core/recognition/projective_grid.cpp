@@ -145,9 +145,11 @@ void ProjectiveGrid::rawSideOffset(int side, double t, double& dx, double& dy) c
         offsets[k][0] = lambda * dirX;
         offsets[k][1] = lambda * dirY;
     }
-    // The first half-line holds at the side's start, the second at its end.
-    dx = (1 - t) * offsets[0][0] + t * offsets[1][0];
-    dy = (1 - t) * offsets[0][1] + t * offsets[1][1];
+    // The first half-line holds up to the middle of the side, the second
+    // beyond it, as each was fitted to its own half.
+    const int k = t <= 0.5 ? 0 : 1;
+    dx = offsets[k][0];
+    dy = offsets[k][1];
 }
 
 void ProjectiveGrid::sideOffset(int side, double t, double& dx, double& dy) const

@@ -13,9 +13,9 @@
 // right sides weighted by the position across, those of the top and bottom
 // sides by the position down. A side's offset comes from its two fitted
 // half-lines (never from the midpoints, which on a tilted card do not lie on
-// grid line n / 2): where the grid line crossing the side meets each half-line,
-// the two offsets blended from the first half-line at the side's start to the
-// second at its end.
+// grid line n / 2): where the grid line crossing the side meets the half-line
+// fitted to that half of the side. The offsets at the corners are taken off,
+// so the grid still ends exactly at the four corners.
 
 #include <array>
 

@@ -16,6 +16,7 @@
 #include "recognition/projective_grid.h"
 #include "recognition/timing_tables.h"
 #include "shipped_cards.h"
+#include "template/card_layout.h"
 #include "support/card_distortions.h"
 
 namespace tallyon {
@@ -141,6 +142,96 @@ TEST(CardRoundTrip, ProjectiveCentresLieWithinATenthOfAPitchOfTheExactOnes)
                 EXPECT_LE(worst, 0.1);
             }
         }
+    }
+}
+
+// A camera photographs the card at an angle: the far side shorter by 10 % (in
+// the table above, in all four orientations), 20 % and 35 %, with the far side
+// at the top or the bottom of the picture.
+TEST(CardRoundTrip, CardsInStrongPerspectiveReadInTheDefaultMode)
+{
+    for (const std::string& name : ShippedTemplateNames()) {
+        const ShippedCard& card = Card(name);
+        for (double shrink : {0.20, 0.35}) {
+            const Image photo = Perspective(card.card, shrink);
+            for (int turn : {0, 180}) {
+                SCOPED_TRACE(name + ", far side " + std::to_string(shrink) + " shorter, turned " + std::to_string(turn));
+                EXPECT_EQ(Read(turn ? Turn(photo, turn) : photo, card.cardTemplate, GridModel::Projective), card.expected);
+            }
+        }
+    }
+}
+
+// A page that curls: both sides move inward by amplitude x t^2 (t = y / height),
+// the content between them scaled evenly, as a page bending away under a camera
+// looks from above.
+Image Curl(const Image& page, double amplitude)
+{
+    Image out(page.width(), page.height(), PixelFormat::Grey8);
+    const double w = page.width(), h = page.height(), cx = w / 2;
+    for (int y = 0; y < page.height(); ++y) {
+        const double t = (y + 0.5) / h;
+        const double scale = 1 - 2 * amplitude * t * t / w;
+        for (int x = 0; x < page.width(); ++x) {
+            const double sx = cx + (x + 0.5 - cx) / scale - 0.5;
+            const int x0 = static_cast<int>(std::floor(sx));
+            const double f = sx - x0;
+            auto grey = [&](int at) { return at < 0 || at >= page.width() ? 255.0 : page.row(y)[at]; };
+            out.row(y)[x] = static_cast<std::uint8_t>(std::lround(grey(x0) * (1 - f) + grey(x0 + 1) * f));
+        }
+    }
+    return out;
+}
+
+// Bowed (6 mm) and curled (1 cm) cards read right in the default mode; on the
+// bowed card the side offsets bring the placed centres (before the pulls)
+// within a fifth of a pitch of the printed cells, where the homography of the
+// corners alone is off by nearly half a pitch or more.
+TEST(CardRoundTrip, BowedAndCurledCardsReadInTheDefaultMode)
+{
+    for (const std::string& name : ShippedTemplateNames()) {
+        const ShippedCard& card = Card(name);
+        const double bow = 6 * kMm;
+        const Image bowed = Bend(card.card, bow, BowKind::Bow);
+        const Image curled = Curl(card.card, 10 * kMm);
+        for (int turn : kTurns) {
+            SCOPED_TRACE(name + ", turned " + std::to_string(turn));
+            EXPECT_EQ(Read(turn ? Turn(bowed, turn) : bowed, card.cardTemplate, GridModel::Projective), card.expected);
+            EXPECT_EQ(Read(turn ? Turn(curled, turn) : curled, card.cardTemplate, GridModel::Projective),
+                      card.expected);
+        }
+
+        SCOPED_TRACE(name + ": centres on the bowed card");
+        const RunSurface surface = MakeRunSurface(bowed.view());
+        FrameGeometry frame;
+        ASSERT_TRUE(FindFrame(surface, frame));
+        ASSERT_TRUE(FindCorners(surface, frame));
+        ASSERT_EQ(FindOrientation(surface, frame, Orientation::Unknown), Orientation::Upright);
+        const GridLines lines = GridLinesFor(ShapeOf(card.cardTemplate), Orientation::Upright);
+        const auto grid = ProjectiveGrid::Make(frame, lines);
+        const auto flat = SquareToQuad(frame.corners);
+        ASSERT_TRUE(grid && flat);
+        EXPECT_TRUE(grid->bent());
+        const CardLayout layout = LayoutCard(card.cardTemplate);
+        const double pitch = layout.pitchX * kMm;
+        double worstPatched = 0, worstFlat = 0;
+        for (int i = lines.down.first + 1; i <= lines.down.last; ++i) {
+            for (int j = 1; j <= lines.acrossCount; ++j) {
+                // Where the bow put the printed cell's centre.
+                const MmRect cell = layout.cellRect(GridPos{static_cast<std::int16_t>(j), static_cast<std::int16_t>(i)});
+                const double x = (cell.left + cell.width / 2) * kMm;
+                const double t = x / bowed.width();
+                const double y = (cell.top + cell.height / 2) * kMm + bow * 4 * t * (1 - t);
+                const Point16 patched = grid->centre(i, j);
+                double fx = 0, fy = 0;
+                ASSERT_TRUE(flat->map((j - 0.5) / lines.acrossCount, (i - 0.5) / lines.downCount, fx, fy));
+                worstPatched = std::max(worstPatched, std::hypot(patched.x - x, patched.y - y) / pitch);
+                worstFlat = std::max(worstFlat, std::hypot(fx - x, fy - y) / pitch);
+            }
+        }
+        EXPECT_LT(worstPatched, 0.2);
+        EXPECT_GT(worstFlat, 0.4);
+        EXPECT_LT(worstPatched, worstFlat / 2);
     }
 }
 
