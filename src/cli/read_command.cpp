@@ -2,7 +2,6 @@
 // in the order the images were given, whatever the number of threads.
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -341,12 +340,25 @@ int RunRead(const Args& rawArgs)
     // input order, and a card whose orientation had to come from the card
     // before it (no corner strictly darkest) is read again with that card's
     // orientation, so the output is that of one thread reading in order.
+    // Workers stay at most a few cards ahead of the output, so memory holds
+    // one decoded image per worker and a few lines of output.
+    const std::size_t window = 4 * static_cast<std::size_t>(jobs);
     std::vector<std::optional<CardSummary>> results(images.size());
     std::mutex mutex;
-    std::condition_variable ready;
-    std::atomic<std::size_t> next{0};
+    std::condition_variable ready; // a result arrived
+    std::condition_variable room;  // the output moved on
+    std::size_t next = 0;          // the next card a worker takes
+    std::size_t printed = 0;       // cards written so far
     auto work = [&] {
-        for (std::size_t i = next++; i < images.size(); i = next++) {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::unique_lock lock(mutex);
+                room.wait(lock, [&] { return next >= images.size() || next < printed + window; });
+                if (next >= images.size())
+                    return;
+                i = next++;
+            }
             CardSummary summary = ReadOneCard(images[i], cardTemplate, options, Orientation::Unknown);
             std::lock_guard lock(mutex);
             results[i] = std::move(summary);
@@ -354,20 +366,23 @@ int RunRead(const Args& rawArgs)
         }
     };
     std::vector<std::thread> workers;
-    for (int k = 1; k < jobs; ++k)
-        workers.emplace_back(work);
-    if (jobs == 1)
-        work();
+    if (jobs > 1)
+        for (int k = 0; k < jobs; ++k)
+            workers.emplace_back(work);
 
     std::vector<double> decodeTimes, recognitionTimes;
     Orientation previous = Orientation::Unknown;
     for (std::size_t i = 0; i < images.size(); ++i) {
         CardSummary summary;
-        {
+        if (workers.empty()) {
+            summary = ReadOneCard(images[i], cardTemplate, options, Orientation::Unknown);
+        } else {
             std::unique_lock lock(mutex);
             ready.wait(lock, [&] { return results[i].has_value(); });
             summary = std::move(*results[i]);
             results[i].reset();
+            printed = i + 1;
+            room.notify_all();
         }
         if (summary.decoded) {
             decodeTimes.push_back(summary.decodeMs);

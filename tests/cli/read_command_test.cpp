@@ -8,6 +8,7 @@
 
 #include "imaging/image_loader.h"
 #include "support/test_support.h"
+#include "../core/recognition/synthetic_card.h"
 #include "template/card_renderer.h"
 #include "template/card_template.h"
 
@@ -110,6 +111,45 @@ TEST_F(ReadCommand, PrintsOneJsonLinePerImageInInputOrderForAnyNumberOfThreads)
     const std::string byPath = Quoted(test::SourceDir() / "install" / "DaTiKa" / "Quiz20.DTK");
     EXPECT_EQ(RunBatch("read --grid exact --template " + byPath + " " + Quoted(folder) + " " + Quoted(broken)).output,
               run.output);
+}
+
+// The synthetic test card (tests/core/recognition/synthetic_card.h) as a
+// template file.
+std::string SyntheticTemplateText()
+{
+    std::string text = "[MAIN]\nADD_IN=1\nBIAOTOUHANGSHU=1\nSHUIPINGDANYUANGESHU=14\nCHUIZHIDANYUANGESHU=12\n"
+                       "KAOHAOWEISHU=3\nMEITIXUANXIANGSHU=4\nKAOHAOFANGXIANG=CHUIZHI\nDAANFANGXIANG=0\n"
+                       "DAANCHUSHIZHI=0\nDTK_ZONGTISHU=10\n[KAOHAOWEIZHI]\n1X=2\n1Y=1\n2X=3\n2Y=1\n3X=4\n3Y=1\n"
+                       "[DAANWEIZHI]\n";
+    for (int q = 1; q <= 10; ++q)
+        text += std::to_string(q) + "X=7\n" + std::to_string(q) + "Y=" + std::to_string(q) + "\n";
+    text += "[ADD_IN_1]\nNAME=Group\nFIELDS=1\nEVALUATION2=1\noption=5\naspect=1\n1X=12\n1Y=2\n"
+            "1=1\n2=2\n3=3\n4=4\n5=5\n";
+    return text;
+}
+
+// A card without an orientation block (no corner strictly darkest) is read in
+// the orientation of the card before it, whatever the number of threads.
+TEST_F(ReadCommand, ACardWithoutItsBlockTakesTheOrientationOfTheCardBefore)
+{
+    test::WriteFile(m_dir / "Synthetic.DTK", SyntheticTemplateText());
+    const auto marks = test::SyntheticMarks("407", {"1", "", "24"}, {3});
+    test::SyntheticLayout layout;
+    fs::create_directory(m_dir / "turned");
+    ASSERT_TRUE(SavePng(test::DrawSyntheticCard(layout, marks).view().rotated(180), m_dir / "turned" / "1.png"));
+    layout.blockSize = 0;
+    ASSERT_TRUE(SavePng(test::DrawSyntheticCard(layout, marks).view().rotated(180), m_dir / "turned" / "2.png"));
+
+    const std::string arguments = "read --template " + Quoted(m_dir / "Synthetic.DTK") + " --jobs ";
+    const std::string folder = " " + Quoted(m_dir / "turned");
+    const ReadRun one = RunBatch(arguments + "1" + folder);
+    const ReadRun two = RunBatch(arguments + "2" + folder);
+    EXPECT_EQ(one.output, two.output);
+    const std::string reading = "\"status\": \"ok\", \"exam_number\": \"407\", \"answers\": [\"1\", \"\", \"24\", \"\", "
+                                "\"\", \"\", \"\", \"\", \"\", \"\"], \"items\": [\"3\"]}";
+    const std::string folderText = (m_dir / "turned").string();
+    EXPECT_EQ(one.output, "{\"image\": \"" + folderText + "/1.png\", " + reading + "\n{\"image\": \"" + folderText
+                              + "/2.png\", " + reading + "\n");
 }
 
 TEST_F(ReadCommand, UsageErrorsAndAMissingTemplate)

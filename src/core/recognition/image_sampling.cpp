@@ -1,9 +1,7 @@
 #include "recognition/image_sampling.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "common/text.h"
 
 namespace tallyon {
 
