@@ -90,11 +90,16 @@ const char* CardHelp()
            "  items        per additional item, per field, the marked option numbers\n"
            "               1..K of that field\n"
            "\n"
+           "With --pdf FILE.pdf instead of --out the card is written as a PDF page at\n"
+           "print resolution ('card --pdf --help' lists its options).\n"
+           "\n"
            "Exit status: 0 written, 1 failure (message on standard error), 2 usage.\n";
 }
 
 int RunCard(const Args& args)
 {
+    if (WantsCardPdf(args))
+        return RunCardPdf(args);
     std::string templateArgument, out, marksFile;
     std::optional<fs::path> data;
     RenderOptions options;

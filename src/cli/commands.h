@@ -14,6 +14,12 @@ int RunCard(const Args& args);   // render a blank or filled card
 int RunGrade(const Args& args);  // grade card images against an answer key
 int RunExport(const Args& args); // write the spreadsheet and documents of a results set
 
+// "card --pdf": the card as a PDF page (card_pdf_command.cpp); RunCard hands
+// over to it when the arguments hold --pdf.
+bool WantsCardPdf(const Args& args);
+int RunCardPdf(const Args& args);
+const char* CardPdfHelp();
+
 // Help text of each command (printed by "tallyon-batch help COMMAND" and --help).
 const char* ReadHelp();
 const char* CardHelp();
