@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "reports/report_captions.h"
 #include "reports/report_texts.h"
 
 namespace tallyon {
@@ -95,6 +96,26 @@ ReportData ReportFromWorkbench(const Workbench& bench, std::string title, std::s
     if (out.bandCounts.empty())
         out.bandCounts.push_back(0);
     return report;
+}
+
+Result<std::filesystem::path> ExportResultsWorkbook(const Workbench& bench, const LanguageTable& language,
+                                                    const std::string& date)
+{
+    const std::optional<std::string> title = ReportTitle(bench, false);
+    if (!title)
+        return MakeFailure(FailureCode::Other, "no results file and no answer key is selected to name the export",
+                           "GAIGONGNENGXUYAOANZHUANGexcel");
+    return ExportWorkbook(bench.dataFolder(), ReportFromWorkbench(bench, *title, date, LoadReportCaptions(language)));
+}
+
+Result<std::vector<std::filesystem::path>> ExportResultsDocuments(const Workbench& bench, const LanguageTable& language,
+                                                                  const DocumentChoice& documents, int bandWidth,
+                                                                  const std::string& date,
+                                                                  const std::filesystem::path& folder)
+{
+    const ReportData report = ReportFromWorkbench(bench, ReportTitle(bench, true).value_or(std::string()), date,
+                                                  LoadReportCaptions(language));
+    return ExportDocuments(bench.dataFolder(), report, documents, bandWidth, folder);
 }
 
 std::string TodayText()

@@ -101,6 +101,14 @@ std::vector<int> CountBands(const std::vector<ReportExaminee>& examinees, int ba
     return counts;
 }
 
+std::int16_t CommitBandWidth(std::string_view text)
+{
+    // The dialog's own default when the box holds nothing usable.
+    constexpr std::int16_t kFallbackWidth = 10;
+    const double value = ParseNumber(text);
+    return value < 1 ? kFallbackWidth : ToInt16(value);
+}
+
 std::string PaperNameOfEntry(std::string_view entry)
 {
     const std::size_t at = FindIgnoreCase(entry, ".CHO");

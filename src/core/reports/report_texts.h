@@ -3,6 +3,7 @@
 // labels, the paper name of a file-list entry, and the score bands recounted
 // with another band width.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ std::string DocumentBandLabel(int band, int bandWidth);
 // in the highest band so far, a negative total counts in no band. The
 // result has an entry for every band 0..highest (at least one entry).
 std::vector<int> CountBands(const std::vector<ReportExaminee>& examinees, int bandWidth);
+
+// The band width the document dialog takes from its box: a value below 1
+// becomes 10, anything else is rounded to the nearest integer (halves to the
+// even neighbour) and kept within 16 bits. "0", "" and "abc" give 10; "7.5" 8.
+std::int16_t CommitBandWidth(std::string_view text);
 
 // The paper name of a file-list entry: its text up to the first ".CHO"
 // (letter case ignored), or the whole text when it has none.

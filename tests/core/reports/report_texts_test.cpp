@@ -72,6 +72,17 @@ TEST(CountBands, FollowsTheBandRule)
         EXPECT_EQ(CountBands(totals(c.totals), c.width), c.bands) << c.name;
 }
 
+TEST(CommitBandWidth, BelowOneGivesTenElseRoundsHalfToEven)
+{
+    struct Case { const char* text; int width; };
+    const Case kCases[] = {
+        {"0", 10}, {"", 10}, {"abc", 10}, {"0.9", 10}, {"-5", 10}, {"1", 1},
+        {"7.5", 8}, {"6.5", 6}, {" 20 ", 20}, {"150", 150}, {"99999", 32767},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(CommitBandWidth(c.text), c.width) << '"' << c.text << '"';
+}
+
 TEST(PaperName, TextUpToDotCho)
 {
     EXPECT_EQ(PaperNameOfEntry("class3.CHO"), "class3");
