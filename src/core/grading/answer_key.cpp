@@ -158,9 +158,9 @@ void WriteAnswerKey(const AnswerKey& key, IniDocument& file)
     // as one write per key, with the file indexed once.
     std::vector<std::pair<std::string, std::string>> main;
     main.emplace_back(kTemplatePositionKey, FormatInteger(key.templatePosition));
-    // The template is restored through its position; the name entry stays empty
-    // as older installations wrote it.
-    main.emplace_back(kTemplateNameKey, "");
+    // The template is restored through its position; the name is kept for the
+    // reader's eye (and read back only when it starts with a positive number).
+    main.emplace_back(kTemplateNameKey, key.templateName);
     main.emplace_back(kStandardKey, FormatGeneral(static_cast<double>(key.standard)));
     main.emplace_back(kQuestionCountKey, FormatGeneral(static_cast<double>(key.questionCount)));
     main.emplace_back(kDefaultScoreKey, FormatGeneral(key.defaultScore));

@@ -6,8 +6,8 @@
 // Kept as an INI file "<name>.CHO" in the data folder's "ShiJuan" folder (and a
 // copy with every results set). Section "main":
 //   DATIKALEIXINGXUHAO  template position (0-based), integer text
-//   DATIKALEIXING       template name (written empty; read only when it starts
-//                       with a positive number, see ReadAnswerKey)
+//   DATIKALEIXING       template name (read only when it starts with a positive
+//                       number, see ReadAnswerKey)
 //   PINGFENBIAOZHUN     grading standard     ZONGTS  question count Q
 //   MARK                default question score
 //   GRADE_A..GRADE_D    excellent, good, medium, pass limits

@@ -252,3 +252,72 @@ TEST(WorkbenchResults, DeleteAndBaseNameRules)
 
 } // namespace
 } // namespace tallyon
+
+namespace tallyon {
+namespace {
+
+TEST(WorkbenchTemplates, ADamagedTemplateIsRefusedWithAMessage)
+{
+    Bench b;
+    test::WriteFile(b.data / "DaTiKa/Broken.DTK", "[MAIN]\r\nSHUIPINGDANYUANGESHU=500\r\nCHUIZHIDANYUANGESHU=1\r\n");
+    b.start();
+    ASSERT_EQ(b.bench.templateNames(), (std::vector<std::string>{"Broken", "Exam50", "Quiz20"}));
+    ASSERT_TRUE(b.bench.selectTemplate(2, b.prompter));
+    EXPECT_FALSE(b.bench.selectTemplate(0, b.prompter));
+    ASSERT_EQ(b.prompter.calls.size(), 1u);
+    EXPECT_EQ(b.prompter.calls[0].rfind("message:DATIKAWENJIANWUXIAO| Broken: ", 0), 0u) << b.prompter.calls[0];
+    EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20") << "the current template stays";
+    EXPECT_EQ(b.bench.templatePosition(), 2);
+}
+
+TEST(WorkbenchTemplates, ItemCountOnlyGrows)
+{
+    Bench b;
+    test::WriteFile(b.data / "DaTiKa/Four.DTK", test::ReadFile(b.data / "DaTiKa/Quiz20.DTK"));
+    std::string four = test::ReadFile(b.data / "DaTiKa/Four.DTK");
+    four.replace(four.find("ADD_IN=2"), 8, "ADD_IN=4");
+    four += "\r\n[ADD_IN_3]\r\nNAME=Three\r\n[ADD_IN_4]\r\nNAME=Four\r\n";
+    test::WriteFile(b.data / "DaTiKa/Four.DTK", four);
+    b.start();
+    ASSERT_TRUE(b.bench.selectTemplate(1, b.prompter)) << (b.prompter.calls.empty() ? "" : b.prompter.calls[0]);
+    EXPECT_EQ(b.bench.additionalItemCount(), 4);
+    ASSERT_TRUE(b.bench.selectTemplate(2, b.prompter));
+    EXPECT_EQ(b.bench.additionalItemCount(), 4);
+    EXPECT_EQ(b.bench.additionalItemName(1), "Class");
+    EXPECT_EQ(b.bench.additionalItemName(4), "Four");
+}
+
+TEST(WorkbenchHousekeeping, TemporaryFolderCheck)
+{
+    Bench b;
+    const auto count = [&] {
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(b.data / "Bmp"))
+            ++files;
+        return files;
+    };
+    const auto fill = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            test::WriteFile(b.data / ("Bmp/" + std::to_string(i) + ".jpg"), "");
+    };
+    fill(0, 8000);
+    b.bench.countTemporaryImages();
+    b.bench.checkTemporaryFolder(b.prompter);
+    EXPECT_TRUE(b.prompter.calls.empty()) << "8000 files are not too many";
+
+    fill(8000, 8001);
+    b.bench.countTemporaryImages();
+    b.prompter.yesNo = {false};
+    b.bench.checkTemporaryFolder(b.prompter);
+    b.bench.checkTemporaryFolder(b.prompter); // at most once per count
+    EXPECT_EQ(b.prompter.calls, Calls{"ask:SHIFOUYAOQINGCHULINSHIWENJIAN|  "});
+    EXPECT_EQ(count(), 8001);
+
+    b.bench.countTemporaryImages();
+    b.prompter.yesNo = {true};
+    b.bench.checkTemporaryFolder(b.prompter);
+    EXPECT_EQ(count(), 0);
+}
+
+} // namespace
+} // namespace tallyon
