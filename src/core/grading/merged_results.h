@@ -22,6 +22,8 @@
 namespace tallyon {
 
 constexpr int kMergedColumns = 20;
+// One row per roster examinee plus one per graded card at most.
+constexpr int kMaxMergedRows = kMaxRosterRows + kMaxGradingRows;
 constexpr int kMergedStoredColumns = 19;
 // Band indices beyond this are counted in the highest band reached so far.
 constexpr int kMaxBandIndex = 1000;

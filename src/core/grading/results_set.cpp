@@ -89,6 +89,8 @@ std::vector<MergedResults::Row> ParseMergedRows(std::string_view text)
 {
     std::vector<MergedResults::Row> rows;
     for (auto& fields : ParseRecords(text)) {
+        if (static_cast<int>(rows.size()) >= kMaxMergedRows)
+            break;
         MergedResults::Row row;
         for (std::size_t c = 0; c < fields.size() && c < kMergedStoredColumns; ++c)
             row[c + 1] = std::move(fields[c]);
@@ -189,6 +191,8 @@ std::string FormatScoreLines(const ScoreMatrix& scores, int rows)
 int ParseAnswerLines(std::string_view text, AnswerMatrix& answers)
 {
     return ForEachLine(text, [&](int row, std::string_view line) {
+        if (row > kMaxGradingRows)
+            return; // rows beyond the grading list's capacity hold no card
         ForEachField(line, [&](int q, std::string_view field) {
             if (q <= kMatrixQuestions)
                 answers.set(row, q, TrimView(field));
@@ -199,6 +203,8 @@ int ParseAnswerLines(std::string_view text, AnswerMatrix& answers)
 int ParseScoreLines(std::string_view text, ScoreMatrix& scores)
 {
     return ForEachLine(text, [&](int row, std::string_view line) {
+        if (row > kMaxGradingRows)
+            return;
         ForEachField(line, [&](int q, std::string_view field) {
             if (q <= kMatrixQuestions)
                 scores.set(row, q, ParseScore(field));

@@ -193,6 +193,20 @@ RunSummary Workbench::readRows(const std::vector<int>& rows, const std::vector<i
                 }
             });
 
+        // However the loop ends (a callback may throw), the workers are told to
+        // stop before the pool joins them.
+        struct CancelOnExit {
+            Shared& shared;
+            ~CancelOnExit()
+            {
+                {
+                    std::lock_guard lock(shared.mutex);
+                    shared.cancelled = true;
+                }
+                shared.changed.notify_all();
+            }
+        } cancelOnExit{shared};
+
         for (std::size_t i = 0; i < n; ++i) {
             std::unique_ptr<GradedCard> card;
             {
@@ -212,12 +226,7 @@ RunSummary Workbench::readRows(const std::vector<int>& rows, const std::vector<i
             if (!goOn)
                 break;
         }
-        {
-            std::lock_guard lock(shared.mutex);
-            shared.cancelled = true;
-        }
-        shared.changed.notify_all();
-    } // the pool joins here
+    } // the workers are cancelled, then the pool joins
     return summary;
 }
 

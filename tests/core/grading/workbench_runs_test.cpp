@@ -137,6 +137,22 @@ TEST(GradingRuns, StopThenContinueReadsExactlyTheUnreadRows)
     }
 }
 
+TEST(GradingRuns, AThrowingProgressCallbackEndsTheRunCleanly)
+{
+    Bench b;
+    for (int i = 0; i < 8; ++i)
+        b.card("card" + std::to_string(i) + ".jpg", Card(std::to_string(100 + i)));
+    b.bench.setReadThreads(3);
+    EXPECT_THROW(b.bench.gradeFolder(b.data / "cards", b.prompter, {},
+                                     [](int done, int) {
+                                         if (done == 2)
+                                             throw std::runtime_error("window closed");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(b.bench.gradingList().cell(2, kStatusColumn), "Normal");
+    EXPECT_EQ(b.bench.gradingList().cell(3, kStatusColumn), "");
+}
+
 TEST(GradingRuns, ResultsDoNotDependOnTheThreadCount)
 {
     // Cards that decide their orientation and cards that carry the previous one;
