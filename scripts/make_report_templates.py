@@ -388,7 +388,8 @@ def new_document(report_name):
 
 def sub_heading(document, text):
     paragraph = document.add_paragraph()
-    paragraph.paragraph_format.space_before = Pt(8)
+    paragraph.alignment = WD_ALIGN_PARAGRAPH.CENTER
+    paragraph.paragraph_format.space_before = Pt(10)
     paragraph.paragraph_format.space_after = Pt(3)
     paragraph.paragraph_format.keep_with_next = True
     run = paragraph.add_run(text)
