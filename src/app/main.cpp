@@ -1,11 +1,9 @@
 #include <QApplication>
 
-#include "mainwindow/main_window.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    tallyon::app::MainWindow window;
-    window.show();
-    return application.exec();
+    return tallyon::app::RunProgram(application);
 }

@@ -114,7 +114,7 @@ bool EditableGrid::commit()
         return false;
     if (!model()->setData(index, text, Qt::EditRole))
         return false;
-    emit cellCommitted(index);
+    Q_EMIT cellCommitted(index);
     return true;
 }
 

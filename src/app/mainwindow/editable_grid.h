@@ -50,7 +50,7 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
 
-signals:
+Q_SIGNALS:
     // The box's text was written to the model at `index`.
     void cellCommitted(const QModelIndex& index);
 

@@ -6,12 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "common/text.h"
 #include "shell/app_context.h"
-#include "shell/ini.h"
 #include "shell/password.h"
 #include "shell/prompter.h"
 #include "shell/qt_text.h"
+#include "shell/settings.h"
 #include "shell/shell_services.h"
 
 namespace tallyon::app {
@@ -20,7 +19,7 @@ namespace {
 
 std::string StoredPassword(const AppContext& context)
 {
-    return Trim(ReadKey("admin", "pwd", context.settingsFile()));
+    return ReadSettingText(context.settingsFile(), kPasswordKey);
 }
 
 } // namespace
@@ -37,7 +36,7 @@ QLabel* MakeHelpLabel(const QString& text, QWidget* parent)
 
 bool LoginWindow::PasswordIsSet(const AppContext& context)
 {
-    return !StoredPassword(context).empty();
+    return tallyon::PasswordIsSet(StoredPassword(context));
 }
 
 LoginWindow::LoginWindow(const AppContext& context, Prompter& prompter, QWidget* parent)

@@ -31,7 +31,7 @@ public:
     // True when a password is set in the settings file (login is needed).
     static bool PasswordIsSet(const AppContext& context);
 
-public slots:
+public Q_SLOTS:
     void confirm();
 
 private:

@@ -8,10 +8,10 @@
 
 #include "common/text.h"
 #include "shell/app_context.h"
-#include "shell/ini.h"
 #include "shell/password.h"
 #include "shell/prompter.h"
 #include "shell/qt_text.h"
+#include "shell/settings.h"
 #include "shell/shell_services.h"
 
 namespace tallyon::app {
@@ -35,7 +35,7 @@ PasswordWindow::PasswordWindow(const AppContext& context, Prompter& prompter, QW
     : QDialog(parent),
       m_context(context),
       m_prompter(prompter),
-      m_stored(Trim(ReadKey("admin", "pwd", context.settingsFile()))),
+      m_stored(ReadSettingText(context.settingsFile(), kPasswordKey)),
       m_old(MakeField("TextJiuMiMa", this)),
       m_new(MakeField("TextXinMiMa", this)),
       m_repeat(MakeField("TextChongFu", this))
@@ -80,10 +80,8 @@ PasswordWindow::PasswordWindow(const AppContext& context, Prompter& prompter, QW
 void PasswordWindow::confirm()
 {
     const LangKey error{"MIMA", "SHURUYOUWUQINGCHONGXINSHURU"};
-    const std::string typedOld = ToStdString(m_old->text());
     // While no password is set, the old field must be left blank.
-    const bool oldMatches = m_stored.empty() ? Trim(typedOld).empty() : VerifyPassword(m_stored, typedOld);
-    if (!oldMatches) {
+    if (!VerifyPassword(m_stored, ToStdString(m_old->text()))) {
         m_old->clear();
         m_prompter.showMessage(error);
         m_old->setFocus();
@@ -98,8 +96,12 @@ void PasswordWindow::confirm()
         return;
     }
     // Never the clear text: a salted hash, or nothing to switch the login off.
-    const std::string stored = typedNew.empty() ? std::string() : HashPassword(typedNew);
-    WriteKey("admin", "pwd", stored, m_context.settingsFile());
+    const Result<std::string> stored = HashPassword(typedNew);
+    if (!stored || !WriteSettingText(m_context.settingsFile(), kPasswordKey, *stored)) {
+        // Nothing was changed: say so rather than close as if it had worked.
+        m_prompter.showMessage(LangKey{"MIMA", "MIMABAOCUNSHIBAI"});
+        return;
+    }
     accept();
 }
 

@@ -30,7 +30,7 @@ public:
     QLineEdit* newField() const { return m_new; }
     QLineEdit* repeatField() const { return m_repeat; }
 
-public slots:
+public Q_SLOTS:
     void confirm();
 
 private:

@@ -1,0 +1,699 @@
+#include "mainwindow/grading_area.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "imaging/image_loader.h"
+#include "mainwindow/area_widgets.h"
+#include "mainwindow/card_picture.h"
+#include "mainwindow/editable_grid.h"
+#include "mainwindow/grading_run.h"
+#include "mainwindow/grid_model.h"
+#include "mainwindow/twips.h"
+#include "shell/app_context.h"
+#include "shell/qt_text.h"
+#include "shell/shell_services.h"
+
+namespace tallyon::app {
+
+namespace {
+
+// Grading grid: image file, status, exam number, card score, then the items.
+constexpr int kFixedColumns = 4;
+constexpr int kExamNumberGridColumn = 2; // 0-based grid column of the exam number
+const QList<int> kWidthsTwips{3000, 2500, 1200, 700};
+constexpr int kItemWidthTwips = 1000;
+const QList<int> kAnswersWidthsTwips{600, 1300};
+
+// Cards not read normally: red 255, green 128, blue 128 on their first four cells.
+const QColor kAbnormalRow(255, 128, 128);
+const QColor kNormalRow(Qt::white);
+
+// The zoomed picture's margins in the area, in twips.
+constexpr int kZoomLeft = 100;
+constexpr int kZoomTop = 300;
+constexpr int kZoomWidthLess = 200;
+constexpr int kZoomHeightLess = 400;
+
+// A run's latest card is drawn at most this often, so a fast run is not slowed
+// down by decoding pictures nobody can follow.
+constexpr int kRunPictureMilliseconds = 150;
+
+QImage LoadPicture(const QString& file)
+{
+    QImage image(file);
+    if (!image.isNull())
+        return image;
+    // Formats Qt does not read but the card reader does (some bitmaps).
+    const auto loaded = LoadImage(QStringToPath(file));
+    if (!loaded)
+        return {};
+    const Image& decoded = *loaded;
+    const Image rgb = decoded.format() == PixelFormat::Rgb24 ? decoded : Image::CopyOf(decoded.view(), PixelFormat::Rgb24);
+    QImage copy(rgb.width(), rgb.height(), QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(copy.scanLine(y), rgb.row(y), static_cast<std::size_t>(rgb.width()) * 3);
+    return copy;
+}
+
+} // namespace
+
+GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent)
+    : Area(QStringLiteral("FrameYueJuan"), context, bench, prompter, parent),
+      m_camera(MakeButton("CmdSheXiangTou", this)),
+      m_scanner(MakeButton("CmdSaoMiaoYi", this)),
+      m_gradeFile(MakeButton("CmdDanGe", this)),
+      m_gradeFolder(MakeButton("CmdDuoGe", this)),
+      m_stop(MakeButton("CmdZhongZhi", this)),
+      m_continue(MakeButton("CmdJiXu", this)),
+      m_gradeAll(MakeButton("CmdQuanBu", this)),
+      m_deleteAll(MakeButton("CmdQingKong", this)),
+      m_selectedGroup(new QGroupBox(this)),
+      m_regrade(MakeButton("CmdDanZhang", m_selectedGroup)),
+      m_deleteCard(MakeButton("CmdShanChuTuXiang", m_selectedGroup)),
+      m_editImage(MakeButton("CmdXiuGaiTuXiang", m_selectedGroup)),
+      m_findLabel(new QLabel(this)),
+      m_findText(new QLineEdit(this)),
+      m_find(MakeButton("CmdChaZhao", this)),
+      m_countLabel(new QLabel(this)),
+      m_progressFrame(new QWidget(this)),
+      m_progressBar(new QProgressBar(m_progressFrame)),
+      m_progressLabel(new QLabel(m_progressFrame)),
+      m_showOverlay(new QCheckBox(this)),
+      m_picture(new CardPicture(this)),
+      m_pictureSlot(new QWidget(this)),
+      m_pictureMenu(new QMenu(this)),
+      m_grid(new EditableGrid(QStringLiteral("GridYueJuan"), QStringLiteral("TextYueJuan"), this)),
+      m_model(new GridModel(this)),
+      m_answersLabel(new QLabel(this)),
+      m_answersGrid(new QTableView(this)),
+      m_answersModel(new GridModel(this)),
+      m_run(new GradingRun(bench, prompter, this))
+{
+    m_selectedGroup->setObjectName(QStringLiteral("FrameXuanDing"));
+    m_findLabel->setObjectName(QStringLiteral("LabChaZhao"));
+    m_findText->setObjectName(QStringLiteral("TextChaZhao"));
+    m_findLabel->setBuddy(m_findText);
+    m_find->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_countLabel->setObjectName(QStringLiteral("LabZongShu"));
+    m_progressFrame->setObjectName(QStringLiteral("FrameJinDu"));
+    m_progressBar->setObjectName(QStringLiteral("BarJinDu"));
+    m_progressLabel->setObjectName(QStringLiteral("LabJinDu"));
+    m_progressBar->setTextVisible(false);
+    m_progressFrame->hide();
+    m_showOverlay->setObjectName(QStringLiteral("ChkShiBie"));
+    m_showOverlay->setChecked(true);
+    m_answersLabel->setObjectName(QStringLiteral("LabKaoShengDaAn"));
+    m_answersGrid->setObjectName(QStringLiteral("GridDaAn"));
+    m_stop->setEnabled(false);
+
+    // Grading grid over the grading list, in grid order.
+    m_model->setRowCount([this] { return m_bench.gradingList().rowCount(); });
+    m_model->setText([this](int row, int column) {
+        const GradingList& list = m_bench.gradingList();
+        return ToQString(list.cell(list.rowAtGrid(row), column + 1));
+    });
+    m_model->setBackground([this](int row, int column) -> QColor {
+        if (column >= kFixedColumns)
+            return {};
+        return m_bench.isNormal(m_bench.gradingList().rowAtGrid(row)) ? kNormalRow : kAbnormalRow;
+    });
+    // Exam number, card score and the items can be corrected by hand.
+    m_model->setEditable([](int, int column) { return column >= kExamNumberGridColumn; });
+    m_model->setCommit([this](int row, int column, const QString& text) {
+        m_bench.setGradingCell(row, column + 1, ToStdString(text));
+        // A corrected exam number changes other rows' statuses.
+        m_model->refreshCells();
+    });
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (isRunning())
+            return;
+        m_grid->finishEditing();
+        m_bench.sortGradingByHeader(section + 1);
+        m_model->refresh();
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (current.isValid() && current.row() != previous.row() && !isRunning())
+                    showCard(m_bench.gradingList().rowAtGrid(current.row() + 1));
+            });
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showPictureMenu(m_grid->viewport()->mapToGlobal(at)); });
+
+    // Examinee-answers grid of the selected card.
+    m_answersModel->setRowCount([this] { return static_cast<int>(m_answers.size()); });
+    m_answersModel->setText([this](int row, int column) {
+        const ExamineeAnswerRow& line = m_answers[static_cast<std::size_t>(row - 1)];
+        return column == 0 ? QString::number(line.question) : ToQString(line.letters);
+    });
+    m_answersModel->setBackground([this](int row, int column) -> QColor {
+        if (column != 1)
+            return {};
+        return m_answers[static_cast<std::size_t>(row - 1)].differs ? kAbnormalRow : kNormalRow;
+    });
+    m_answersGrid->setModel(m_answersModel);
+    m_answersGrid->verticalHeader()->hide();
+    m_answersGrid->verticalHeader()->setDefaultSectionSize(m_answersGrid->fontMetrics().height() + 6);
+    m_answersGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_answersGrid->setSelectionMode(QAbstractItemView::NoSelection);
+
+    // Card picture, its menu and zoom.
+    m_zoomAction = m_pictureMenu->addAction(QString());
+    m_zoomAction->setObjectName(QStringLiteral("MnuFangDaSuoXiao"));
+    m_regradeAction = m_pictureMenu->addAction(QString());
+    m_regradeAction->setObjectName(QStringLiteral("MnuDanZhangYueJuan"));
+    m_deleteAction = m_pictureMenu->addAction(QString());
+    m_deleteAction->setObjectName(QStringLiteral("MnuShanChuTuXiang"));
+    m_editAction = m_pictureMenu->addAction(QString());
+    m_editAction->setObjectName(QStringLiteral("MnuXiuGaiTuXiang"));
+    m_pictureMenu->addSeparator();
+    m_overlayAction = m_pictureMenu->addAction(QString());
+    m_overlayAction->setObjectName(QStringLiteral("MnuShiBie"));
+    m_overlayAction->setCheckable(true);
+    m_overlayAction->setChecked(true);
+    connect(m_zoomAction, &QAction::triggered, this, &GradingArea::toggleZoom);
+    connect(m_regradeAction, &QAction::triggered, this, &GradingArea::regradeSelected);
+    connect(m_deleteAction, &QAction::triggered, this, &GradingArea::deleteSelected);
+    connect(m_editAction, &QAction::triggered, this, &GradingArea::editSelected);
+    connect(m_overlayAction, &QAction::toggled, m_showOverlay, &QCheckBox::setChecked);
+    connect(m_showOverlay, &QCheckBox::toggled, this, [this](bool on) {
+        m_overlayAction->setChecked(on);
+        m_picture->setOverlayVisible(on);
+        if (on && !m_picture->hasOverlay() && !m_shownFile.isEmpty())
+            requestOverlay(m_shownFile);
+    });
+    connect(m_picture, &CardPicture::clicked, this, &GradingArea::toggleZoom);
+    connect(m_picture, &CardPicture::contextMenuRequested, this, &GradingArea::showPictureMenu);
+    m_pictureSlot->installEventFilter(this);
+
+    // Buttons.
+    connect(m_camera, &QPushButton::clicked, this, &GradingArea::cameraRequested);
+    connect(m_scanner, &QPushButton::clicked, this, &GradingArea::scannerRequested);
+    connect(m_gradeFile, &QPushButton::clicked, this, &GradingArea::askForImageFile);
+    connect(m_gradeFolder, &QPushButton::clicked, this, &GradingArea::askForFolder);
+    connect(m_stop, &QPushButton::clicked, this, &GradingArea::stopRun);
+    connect(m_continue, &QPushButton::clicked, this, &GradingArea::continueGrading);
+    connect(m_gradeAll, &QPushButton::clicked, this, &GradingArea::gradeAllAgain);
+    connect(m_deleteAll, &QPushButton::clicked, this, [this] {
+        m_grid->cancelEditing();
+        m_bench.deleteAllCards(m_prompter);
+        m_shownFile.clear();
+        m_picture->setImage({});
+        m_answers.clear();
+        m_answersModel->refresh();
+        refresh();
+        Q_EMIT tablesChanged();
+    });
+    connect(m_regrade, &QPushButton::clicked, this, &GradingArea::regradeSelected);
+    connect(m_deleteCard, &QPushButton::clicked, this, &GradingArea::deleteSelected);
+    connect(m_editImage, &QPushButton::clicked, this, &GradingArea::editSelected);
+    connect(m_find, &QPushButton::clicked, this, &GradingArea::findExamNumber);
+    connect(m_findText, &QLineEdit::returnPressed, this, &GradingArea::findExamNumber);
+    connect(m_run, &GradingRun::progress, this, &GradingArea::onRunProgress);
+    connect(m_run, &GradingRun::finished, this, &GradingArea::onRunFinished);
+
+    // Layout: the column of run buttons on the left; the picture and the
+    // answers grid above the grading grid on the right.
+    auto* groupLayout = new QVBoxLayout(m_selectedGroup);
+    groupLayout->setContentsMargins(6, 4, 6, 6);
+    groupLayout->addWidget(m_regrade);
+    groupLayout->addWidget(m_deleteCard);
+    groupLayout->addWidget(m_editImage);
+
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(m_findText, 1);
+    findRow->addWidget(m_find);
+
+    auto* progressLayout = new QHBoxLayout(m_progressFrame);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->addWidget(m_progressBar, 1);
+    progressLayout->addWidget(m_progressLabel);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {m_camera, m_scanner, m_gradeFile, m_gradeFolder, m_stop, m_continue, m_gradeAll,
+                                m_deleteAll})
+        buttons->addWidget(button);
+    buttons->addWidget(m_selectedGroup);
+    buttons->addWidget(m_findLabel);
+    buttons->addLayout(findRow);
+    buttons->addWidget(m_countLabel);
+    buttons->addWidget(m_progressFrame);
+    buttons->addWidget(m_showOverlay);
+    buttons->addStretch(1);
+
+    auto* answers = new QVBoxLayout;
+    answers->addWidget(m_answersLabel);
+    answers->addWidget(m_answersGrid, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pictureSlot, 1);
+    top->addLayout(answers);
+
+    auto* right = new QVBoxLayout;
+    // The picture takes three fifths of the height.
+    right->addLayout(top, 3);
+    right->addWidget(m_grid, 2);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(buttons);
+    layout->addLayout(right, 1);
+    m_picture->raise();
+}
+
+GradingArea::~GradingArea() = default;
+
+bool GradingArea::isRunning() const
+{
+    return m_run->isRunning();
+}
+
+const RunSummary& GradingArea::lastRunSummary() const
+{
+    return m_run->summary();
+}
+
+void GradingArea::applyCaptions()
+{
+    m_camera->setText(m_context.text(LangKey{"main", "QIDOGNSHEXIANGTOU"}));
+    m_scanner->setText(m_context.text(LangKey{"main", "QIDONGSAOMIAOYI"}));
+    m_gradeFile->setText(m_context.text(LangKey{"main", "DAKAIDANGEDATIKATUXIANGWENJIANYUEJUAN"}));
+    m_gradeFolder->setText(m_context.text(LangKey{"main", "DAKAIDATIKAWENJIANJIACHENGPIYUEJUAN"}));
+    m_stop->setText(m_context.text(LangKey{"main", "ZHONGZHIYUEJIAN"}));
+    m_continue->setText(m_context.text(LangKey{"main", "JIXUYUEJUAN"}));
+    m_gradeAll->setText(m_context.text(LangKey{"main", "QUANBUCHONGXINYUEJUAN"}));
+    m_deleteAll->setText(m_context.text(LangKey{"main", "SHANCHUQUANBUTUXIANG"}));
+    m_selectedGroup->setTitle(m_context.text(LangKey{"main", "DUIXUANDINGTUXIANGCAOZUO"}));
+    m_regrade->setText(m_context.text(LangKey{"main", "DANZHANGYUEJUAN"}));
+    m_deleteCard->setText(m_context.text(LangKey{"main", "SHANCHUTUXIANG"}));
+    m_editImage->setText(m_context.text(LangKey{"main", "XIUGAITUXIANG"}));
+    m_findLabel->setText(m_context.text(LangKey{"main", "ANKAOHAOCHAZHAO"}));
+    m_showOverlay->setText(m_context.text(LangKey{"main", "XIANSHISHIBIEJIEGUO"}));
+    m_zoomAction->setText(m_context.text(LangKey{"main", "FANGDASUOXIAO"}));
+    m_regradeAction->setText(m_context.text(LangKey{"main", "DANZHANGYUEJUAN"}));
+    m_deleteAction->setText(m_context.text(LangKey{"main", "SHANCHUTUXIANG"}));
+    m_editAction->setText(m_context.text(LangKey{"main", "XIUGAITUXIANG"}));
+    m_overlayAction->setText(m_context.text(LangKey{"main", "XIANSHISHIBIEJIEGUO"}));
+    m_answersModel->setHeaders({m_context.text(LangKey{"main", "TIHAO"}), m_context.text(LangKey{"main", "KAOSHENGDAAN"})});
+    m_answersModel->setColumnAlignment(0, Qt::AlignCenter);
+    for (int column = 0; column < kAnswersWidthsTwips.size(); ++column)
+        m_answersGrid->setColumnWidth(column, Twips(kAnswersWidthsTwips[column]));
+    m_answersGrid->setFixedWidth(Twips(kAnswersWidthsTwips[0] + kAnswersWidthsTwips[1])
+                                 + m_answersGrid->verticalScrollBar()->sizeHint().width()
+                                 + 2 * m_answersGrid->frameWidth());
+    m_answersLabel->setText(m_context.text(LangKey{"main", "KAOSHENGDAAN"}));
+    m_answersLabel->setMaximumWidth(m_answersGrid->width());
+    updateHeaders();
+    updateCountLabel(m_bench.gradingList().rowCount());
+}
+
+void GradingArea::applyToolTips()
+{
+    m_camera->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANQIDONG"}));
+    m_scanner->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANTWAIN"}));
+    m_gradeFile->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANDANGE"}));
+    m_gradeFolder->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANDUOGE"}));
+    m_stop->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANZHONGZHI"}));
+    m_continue->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANJIXU"}));
+    m_gradeAll->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANQUANBU"}));
+    m_deleteAll->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANQINGKONG"}));
+    m_regrade->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANDANZHANG"}));
+    m_deleteCard->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANSHANCHU"}));
+    m_editImage->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANXIUGAI"}));
+    m_picture->setToolTip(m_context.text(m_zoomed ? LangKey{"TOOLTIP", "YUEJUANTU2"} : LangKey{"TOOLTIP", "YUEJUANTU"}));
+    m_answersGrid->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANGRIDDAAN"}));
+    m_grid->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANGRIDWENJIAN"}));
+    m_findText->setToolTip(m_context.text(LangKey{"TOOLTIP", "QINGSHURUKAOHAO"}));
+    m_find->setToolTip(m_context.text(LangKey{"TOOLTIP", "KAISHICHAZHAO"}));
+}
+
+void GradingArea::updateHeaders()
+{
+    QStringList headers{m_context.text(LangKey{"main", "TUXIANGWENJIAN"}),
+                        m_context.text(LangKey{"main", "YUEJUANQINGKUANG"}), m_context.text(LangKey{"main", "KAOHAO"}),
+                        m_context.text(LangKey{"main", "CHENGJI"})};
+    const int items = m_bench.additionalItemCount();
+    for (int item = 1; item <= items; ++item)
+        headers << ToQString(m_bench.additionalItemName(item));
+    const bool columnsChanged = headers.size() != m_model->headers().size();
+    m_model->setHeaders(headers);
+    m_model->setColumnAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    if (columnsChanged) {
+        m_grid->setColumnWidthsTwips(kWidthsTwips);
+        for (int column = kFixedColumns; column < headers.size(); ++column)
+            m_grid->setColumnWidth(column, Twips(kItemWidthTwips));
+    }
+}
+
+void GradingArea::updateCountLabel(int count)
+{
+    m_countLabel->setText(m_context.text(LangKey{"main", "datikawenjianzongshu"}) + QStringLiteral(":")
+                          + QString::number(count));
+}
+
+void GradingArea::enter()
+{
+    m_grid->cancelEditing();
+    if (!isRunning())
+        refresh();
+}
+
+void GradingArea::refresh()
+{
+    if (isRunning())
+        return;
+    m_grid->cancelEditing();
+    updateHeaders();
+    m_model->refresh();
+    updateCountLabel(m_bench.gradingList().rowCount());
+}
+
+int GradingArea::selectedGridRow() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+void GradingArea::selectGridRow(int gridRow)
+{
+    const int before = selectedGridRow();
+    SelectGridRow(m_grid, gridRow);
+    // Selecting the row already current shows its card afresh.
+    if (gridRow >= 1 && gridRow == before)
+        showCard(m_bench.gradingList().rowAtGrid(gridRow));
+}
+
+void GradingArea::showCard(int listRow)
+{
+    const QString file = ToQString(m_bench.gradingList().cell(listRow, kImageColumn));
+    std::error_code error;
+    if (!file.isEmpty() && std::filesystem::is_regular_file(QStringToPath(file), error))
+        showImage(file);
+    else
+        showImage(QString());
+    fillAnswers(listRow);
+}
+
+void GradingArea::showImage(const QString& file)
+{
+    m_shownFile = file;
+    ++m_overlayRequest;
+    m_picture->setImage(file.isEmpty() ? QImage() : LoadPicture(file));
+    if (m_picture->hasImage() && m_showOverlay->isChecked())
+        requestOverlay(file);
+}
+
+void GradingArea::requestOverlay(const QString& file)
+{
+    if (!m_bench.hasTemplate() || file.isEmpty())
+        return;
+    const int request = ++m_overlayRequest;
+    ReadOptions options;
+    options.keepCellCentres = true;
+    options.questionLimit = m_bench.answerKey().questionCount;
+    // The reading runs on a thread of its own with copies of what it needs.
+    QThread* thread = QThread::create([this, request, file, cardTemplate = m_bench.cardTemplate(), options,
+                                       previous = m_bench.carriedOrientation()] {
+        LoadOptions grey;
+        grey.grey = true;
+        const auto image = LoadImage(QStringToPath(file), grey);
+        if (!image)
+            return;
+        const CardReading reading = ReadCard(image->view(), cardTemplate, options, previous);
+        CardOverlay overlay = MakeCardOverlay(reading, cardTemplate);
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, overlay = std::move(overlay)] {
+                if (request == m_overlayRequest)
+                    m_picture->setOverlay(overlay);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
+}
+
+void GradingArea::fillAnswers(int listRow)
+{
+    m_answers = m_bench.examineeAnswers(listRow);
+    m_answersModel->refresh();
+    const QString exam = ToQString(m_bench.gradingList().cell(listRow, kExamNumberColumn));
+    m_answersLabel->setText(m_context.text(LangKey{"main", "KAOSHENGDAAN"}) + QStringLiteral(" ") + exam);
+}
+
+void GradingArea::cardsAdded(int listRow)
+{
+    refresh();
+    const int gridRow = m_bench.gradingList().gridRowOf(listRow);
+    if (gridRow > 0)
+        selectGridRow(gridRow);
+    Q_EMIT tablesChanged();
+}
+
+// ------------------------------------------------------------------ runs
+
+void GradingArea::askForImageFile()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, m_context.text(LangKey{"main", "DAKAIWENJIAN"}), PathToQString(m_bench.dataFolder().root()),
+        QStringLiteral("Picture Files (*.JPG *.jpg *.JPEG *.jpeg *.BMP *.bmp)"));
+    if (!file.isEmpty())
+        gradeImageFile(file);
+}
+
+void GradingArea::gradeImageFile(const QString& file)
+{
+    if (isRunning())
+        return;
+    m_grid->finishEditing();
+    m_bench.gradeImageFile(QStringToPath(file), m_prompter);
+    refresh();
+    selectGridRow(m_bench.gradingList().gridRowOf(m_bench.currentRow()));
+    Q_EMIT tablesChanged();
+}
+
+void GradingArea::askForFolder()
+{
+    const QString folder = BrowseForFolder(this, m_context.text(LangKey{"main", "XUANZETUXIANGWENJIANSUOZAIWENJIANJIA"}),
+                                           PathToQString(m_bench.lastFolder()));
+    if (!folder.isEmpty())
+        gradeFolder(folder);
+}
+
+void GradingArea::gradeFolder(const QString& folder)
+{
+    const std::filesystem::path path = QStringToPath(folder);
+    startRun([this, path](Prompter& prompter, std::stop_token stop, const RunProgress& progress) {
+        return m_bench.gradeFolder(path, prompter, stop, progress);
+    });
+}
+
+void GradingArea::continueGrading()
+{
+    startRun([this](Prompter& prompter, std::stop_token stop, const RunProgress& progress) {
+        return m_bench.continueGrading(prompter, stop, progress);
+    });
+}
+
+void GradingArea::gradeAllAgain()
+{
+    startRun([this](Prompter& prompter, std::stop_token stop, const RunProgress& progress) {
+        return m_bench.gradeAllAgain(prompter, stop, progress);
+    });
+}
+
+void GradingArea::startRun(const std::function<RunSummary(Prompter&, std::stop_token, const RunProgress&)>& job)
+{
+    if (isRunning())
+        return;
+    m_grid->finishEditing();
+    // The tables belong to the run until it ends: the grids keep what they show.
+    m_model->freeze();
+    m_answersModel->freeze();
+    m_progressBar->setRange(0, 1);
+    m_progressBar->setValue(0);
+    m_progressLabel->clear();
+    m_progressFrame->show();
+    setControlsEnabled(false);
+    m_stop->setEnabled(true);
+    Q_EMIT runningChanged(true);
+    m_run->start(job);
+}
+
+void GradingArea::stopRun()
+{
+    m_stop->setEnabled(false);
+    m_run->stop();
+}
+
+void GradingArea::onRunProgress(int done, int total, const QString& imagePath, int listRows)
+{
+    m_progressBar->setRange(0, std::max(total, 1));
+    m_progressBar->setValue(done);
+    m_progressLabel->setText(QStringLiteral("%1/%2").arg(done).arg(total));
+    updateCountLabel(listRows);
+    const bool scheduled = !m_pendingImage.isEmpty();
+    m_pendingImage = imagePath;
+    if (!scheduled && !imagePath.isEmpty()) {
+        QTimer::singleShot(kRunPictureMilliseconds, this, [this] {
+            if (isRunning() && !m_pendingImage.isEmpty()) {
+                m_shownFile = m_pendingImage;
+                ++m_overlayRequest;
+                m_picture->setImage(LoadPicture(m_pendingImage));
+            }
+            m_pendingImage.clear();
+        });
+    }
+}
+
+void GradingArea::onRunFinished()
+{
+    m_pendingImage.clear();
+    m_progressFrame->hide();
+    m_progressBar->setValue(0);
+    m_stop->setEnabled(false);
+    m_model->thaw();
+    m_answersModel->thaw();
+    setControlsEnabled(true);
+    refresh();
+    const int gridRow = m_bench.gradingList().gridRowOf(m_bench.currentRow());
+    if (gridRow > 0)
+        selectGridRow(gridRow);
+    else
+        showCard(m_bench.currentRow());
+    Q_EMIT runningChanged(false);
+    Q_EMIT tablesChanged();
+}
+
+void GradingArea::setControlsEnabled(bool enabled)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_camera, m_scanner, m_gradeFile, m_gradeFolder,
+                                                           m_continue, m_gradeAll, m_deleteAll, m_selectedGroup,
+                                                           m_findText, m_find})
+        widget->setEnabled(enabled);
+    m_pictureMenu->setEnabled(enabled);
+}
+
+// ----------------------------------------------------------- selected card
+
+void GradingArea::regradeSelected()
+{
+    if (isRunning())
+        return;
+    const int gridRow = selectedGridRow();
+    if (gridRow == 0)
+        return;
+    m_grid->finishEditing();
+    m_bench.regradeSelected(gridRow, m_prompter);
+    m_model->refreshCells();
+    m_grid->cancelEditing();
+    selectGridRow(gridRow);
+    Q_EMIT tablesChanged();
+}
+
+void GradingArea::deleteSelected()
+{
+    if (isRunning())
+        return;
+    const int gridRow = selectedGridRow();
+    if (gridRow == 0)
+        return;
+    m_grid->finishEditing();
+    m_bench.deleteSelectedCard(gridRow, m_prompter);
+    refresh();
+    m_shownFile.clear();
+    m_picture->setImage({});
+    m_answers.clear();
+    m_answersModel->refresh();
+    Q_EMIT tablesChanged();
+}
+
+void GradingArea::editSelected()
+{
+    if (isRunning())
+        return;
+    const int gridRow = selectedGridRow();
+    if (gridRow == 0)
+        return;
+    if (const auto image = m_bench.editableImage(gridRow))
+        EditImage(PathToQString(*image));
+}
+
+void GradingArea::findExamNumber()
+{
+    if (isRunning())
+        return;
+    m_grid->finishEditing();
+    const int gridRow = m_bench.findExamNumber(ToStdString(m_findText->text()), m_prompter);
+    if (gridRow == 0)
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    const int column = current.isValid() && current.column() >= kExamNumberGridColumn ? current.column()
+                                                                                     : kExamNumberGridColumn;
+    selectGridRow(gridRow);
+    m_grid->editCell(m_model->index(gridRow - 1, column));
+}
+
+// ------------------------------------------------------------ the picture
+
+void GradingArea::toggleZoom()
+{
+    m_zoomed = !m_zoomed;
+    m_picture->setToolTip(
+        m_context.text(m_zoomed ? LangKey{"TOOLTIP", "YUEJUANTU2"} : LangKey{"TOOLTIP", "YUEJUANTU"}));
+    placePicture();
+}
+
+void GradingArea::placePicture()
+{
+    if (m_zoomed) {
+        m_picture->setGeometry(Twips(kZoomLeft), Twips(kZoomTop), width() - Twips(kZoomWidthLess),
+                               height() - Twips(kZoomHeightLess));
+        m_picture->raise();
+    } else {
+        m_picture->setGeometry(m_pictureSlot->geometry());
+    }
+}
+
+void GradingArea::resizeEvent(QResizeEvent* event)
+{
+    Area::resizeEvent(event);
+    placePicture();
+}
+
+bool GradingArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pictureSlot && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placePicture();
+    return Area::eventFilter(watched, event);
+}
+
+void GradingArea::showPictureMenu(const QPoint& globalPosition)
+{
+    if (!isRunning())
+        m_pictureMenu->popup(globalPosition);
+}
+
+} // namespace tallyon::app

@@ -1,0 +1,146 @@
+#pragma once
+// The grading area: the buttons that start grading runs (one file, a folder,
+// continue, grade all again, camera, scanner) and stop them; the selected-card
+// group (grade again, delete, edit image); find by exam number; the card count;
+// the progress of a run; the card picture with its context menu, zoom and the
+// overlay of what the engine found; the grading grid (light red rows for cards
+// not read normally, header clicks sort) and the examinee-answers grid of the
+// selected card.
+
+#include <QImage>
+#include <QPointer>
+
+#include "grading/workbench.h"
+#include "mainwindow/area.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace tallyon::app {
+
+class CardPicture;
+class EditableGrid;
+class GradingRun;
+class GridModel;
+
+class GradingArea : public Area {
+    Q_OBJECT
+public:
+    GradingArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent = nullptr);
+    ~GradingArea() override;
+
+    void applyCaptions() override;
+    void applyToolTips() override;
+    void enter() override;
+    void refresh() override;
+
+    EditableGrid* gradingGrid() const { return m_grid; }
+    QTableView* answersGrid() const { return m_answersGrid; }
+    CardPicture* picture() const { return m_picture; }
+    QMenu* pictureMenu() const { return m_pictureMenu; }
+    bool isRunning() const;
+    // What the last run over many cards did.
+    const RunSummary& lastRunSummary() const;
+    bool isZoomed() const { return m_zoomed; }
+
+    // Grades one image file (the open-file dialog's choice).
+    void gradeImageFile(const QString& file);
+    // Starts a run over the card images of `folder`.
+    void gradeFolder(const QString& folder);
+    void continueGrading();
+    void gradeAllAgain();
+    void stopRun();
+
+    // Selects grid row `gridRow` (1-based): shows its card and its answers.
+    void selectGridRow(int gridRow);
+    // Rows were added from outside (camera, scanner): redraw and show the card
+    // of list row `listRow`.
+    void cardsAdded(int listRow);
+
+public Q_SLOTS:
+    void toggleZoom();
+    void regradeSelected();
+    void deleteSelected();
+    void editSelected();
+    void findExamNumber();
+
+Q_SIGNALS:
+    // A run started or ended: the rest of the window is locked meanwhile.
+    void runningChanged(bool running);
+    void cameraRequested();
+    void scannerRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void askForImageFile();
+    void askForFolder();
+    void startRun(const std::function<RunSummary(Prompter&, std::stop_token, const RunProgress&)>& job);
+    void onRunProgress(int done, int total, const QString& imagePath, int listRows);
+    void onRunFinished();
+    void setControlsEnabled(bool enabled);
+    int selectedGridRow() const;
+    void showCard(int listRow);
+    void showImage(const QString& file);
+    void requestOverlay(const QString& file);
+    void fillAnswers(int listRow);
+    void updateCountLabel(int count);
+    void updateHeaders();
+    void placePicture();
+    void showPictureMenu(const QPoint& globalPosition);
+
+    // Left column of run buttons.
+    QPushButton* m_camera;
+    QPushButton* m_scanner;
+    QPushButton* m_gradeFile;
+    QPushButton* m_gradeFolder;
+    QPushButton* m_stop;
+    QPushButton* m_continue;
+    QPushButton* m_gradeAll;
+    QPushButton* m_deleteAll;
+    QGroupBox* m_selectedGroup;
+    QPushButton* m_regrade;
+    QPushButton* m_deleteCard;
+    QPushButton* m_editImage;
+    QLabel* m_findLabel;
+    QLineEdit* m_findText;
+    QPushButton* m_find;
+    QLabel* m_countLabel;
+    QWidget* m_progressFrame;
+    QProgressBar* m_progressBar;
+    QLabel* m_progressLabel;
+    QCheckBox* m_showOverlay;
+
+    CardPicture* m_picture;
+    QWidget* m_pictureSlot; // where the reduced picture lies in the layout
+    bool m_zoomed = false;
+    QMenu* m_pictureMenu;
+    QAction* m_zoomAction;
+    QAction* m_regradeAction;
+    QAction* m_deleteAction;
+    QAction* m_editAction;
+    QAction* m_overlayAction;
+
+    EditableGrid* m_grid;
+    GridModel* m_model;
+    QLabel* m_answersLabel;
+    QTableView* m_answersGrid;
+    GridModel* m_answersModel;
+    std::vector<ExamineeAnswerRow> m_answers;
+
+    GradingRun* m_run;
+    QString m_shownFile;      // image file of the card picture
+    QString m_pendingImage;   // latest card of a run, shown when the UI is free
+    int m_overlayRequest = 0; // the latest overlay reading asked for
+};
+
+} // namespace tallyon::app

@@ -1,0 +1,66 @@
+#include "mainwindow/grading_run.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "shell/qt_text.h"
+
+namespace tallyon::app {
+
+GradingRun::GradingRun(Workbench& bench, Prompter& prompter, QObject* parent)
+    : QObject(parent), m_bench(bench), m_prompter(prompter, this)
+{
+}
+
+GradingRun::~GradingRun()
+{
+    if (!m_thread)
+        return;
+    // The window goes away during a run: stop it, answer its questions without
+    // asking, and wait for the cards in progress. A question already on its way
+    // to this thread is delivered while waiting, so the run never hangs on it.
+    m_prompter.detach();
+    m_stop.request_stop();
+    while (!m_thread->wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(this);
+    delete m_thread;
+}
+
+bool GradingRun::start(Job job)
+{
+    if (m_thread)
+        return false;
+    m_stop = std::stop_source();
+    m_summary = RunSummary{};
+    const std::stop_token token = m_stop.get_token();
+    m_thread = QThread::create([this, job = std::move(job), token] {
+        const RunProgress progress = [this](int done, int total) {
+            // The one moment the tables may be read during a run.
+            const int row = m_bench.currentRow();
+            const QString image = ToQString(m_bench.gradingList().cell(row, kImageColumn));
+            Q_EMIT this->progress(done, total, image, m_bench.gradingList().rowCount());
+        };
+        m_summary = job(m_prompter, token, progress);
+    });
+    m_thread->setObjectName(QStringLiteral("GradingRun"));
+    connect(m_thread, &QThread::finished, this, &GradingRun::onThreadFinished, Qt::QueuedConnection);
+    m_thread->start();
+    return true;
+}
+
+void GradingRun::stop()
+{
+    m_stop.request_stop();
+}
+
+void GradingRun::onThreadFinished()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    Q_EMIT finished();
+}
+
+} // namespace tallyon::app

@@ -1,0 +1,63 @@
+#pragma once
+// The results area: the results file list with save, save as and delete; the
+// exports to a spreadsheet and to a document; the results grid in rank order,
+// the item-analysis grid in question order (header clicks sort both) and the
+// statistics grid. Showing the area runs the analysis pass.
+
+#include <vector>
+
+#include "grading/workbench.h"
+#include "mainwindow/area.h"
+
+class QComboBox;
+class QPushButton;
+class QTableView;
+
+namespace tallyon::app {
+
+class GridModel;
+
+class ResultsArea : public Area {
+    Q_OBJECT
+public:
+    ResultsArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent = nullptr);
+
+    void applyCaptions() override;
+    void applyToolTips() override;
+    // Runs the analysis pass (which sets the results modified flag) and shows it.
+    void enter() override;
+    void refresh() override;
+
+    QTableView* resultsGrid() const { return m_resultsGrid; }
+    QTableView* itemGrid() const { return m_itemGrid; }
+    QTableView* statisticsGrid() const { return m_statisticsGrid; }
+
+Q_SIGNALS:
+    // The chosen results set was loaded: the window shows this area (the load
+    // has run the analysis pass already).
+    void resultsLoaded();
+    void exportToSpreadsheetRequested();
+    void exportToDocumentRequested();
+
+private:
+    void selectResultsFile(int entry);
+    void updateHeaders();
+    void reloadAnalysis();
+
+    QComboBox* m_files;
+    QPushButton* m_save;
+    QPushButton* m_saveAs;
+    QPushButton* m_delete;
+    QPushButton* m_toSpreadsheet;
+    QPushButton* m_toDocument;
+    QTableView* m_resultsGrid;
+    QTableView* m_itemGrid;
+    QTableView* m_statisticsGrid;
+    GridModel* m_resultsModel;
+    GridModel* m_itemModel;
+    GridModel* m_statisticsModel;
+    std::vector<ItemAnalysisRow> m_items;
+    std::vector<StatisticsCell> m_statistics;
+};
+
+} // namespace tallyon::app

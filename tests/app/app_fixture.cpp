@@ -1,0 +1,69 @@
+#include "app_fixture.h"
+
+#include <algorithm>
+
+namespace tallyon::test {
+
+namespace fs = std::filesystem;
+
+static std::string Name(LangKey key)
+{
+    return std::string(key.section) + "/" + std::string(key.key);
+}
+
+void ScriptedPrompter::showMessage(LangKey key, std::string_view)
+{
+    log.push_back(Name(key));
+}
+
+bool ScriptedPrompter::askYesNo(LangKey key, std::string_view, bool)
+{
+    log.push_back(Name(key));
+    if (answers.empty())
+        return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+bool ScriptedPrompter::askYesNoLiteral(std::string_view title, std::string_view)
+{
+    log.push_back("!" + std::string(title));
+    if (answers.empty())
+        return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedPrompter::askText(LangKey prompt, LangKey, std::string_view)
+{
+    log.push_back(Name(prompt));
+    if (texts.empty())
+        return std::nullopt;
+    auto answer = texts.front();
+    texts.pop_front();
+    return answer;
+}
+
+void ScriptedPrompter::showNotice(LangKey key)
+{
+    log.push_back("notice:" + Name(key));
+}
+
+bool ScriptedPrompter::asked(std::string_view entry) const
+{
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+DataFolderCopy::DataFolderCopy(bool english)
+{
+    fs::copy(SourceDir() / "install", m_dir.path(), fs::copy_options::recursive);
+    for (const char* folder : {"DaTiKa", "ShiJuan", "MingCe", "ChengJi", "Bmp", "sys"})
+        fs::create_directories(m_dir.path() / folder);
+    if (english)
+        fs::copy_file(m_dir.path() / "Language.en.txt", m_dir.path() / "Language.txt",
+                      fs::copy_options::overwrite_existing);
+}
+
+} // namespace tallyon::test

@@ -1,0 +1,487 @@
+// The main window over a workbench: area switching, the exit sequence, the
+// grids' edit boxes, header sorts, grading through the window and the colours
+// of the grading grid.
+
+#include <map>
+#include <mutex>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include "app_fixture.h"
+#include "common/files.h"
+#include "grading/workbench.h"
+#include "imaging/image_loader.h"
+#include "mainwindow/answer_key_area.h"
+#include "mainwindow/card_picture.h"
+#include "mainwindow/editable_grid.h"
+#include "mainwindow/grading_area.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/results_area.h"
+#include "mainwindow/roster_area.h"
+#include "shell/app_context.h"
+#include "shell/settings.h"
+#include "template/card_renderer.h"
+
+using namespace tallyon;
+using namespace tallyon::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Readings by image file name, for runs that need no real cards.
+class FakeReader {
+public:
+    struct Card {
+        std::string examNumber;
+        std::string answer; // the same answer to every question
+    };
+    void add(const std::string& name, Card card)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cards[name] = std::move(card);
+    }
+    CardReader reader()
+    {
+        return [this](const fs::path& image, const CardTemplate&, const ReadOptions& options, Orientation,
+                      QuestionScorer* scorer) {
+            CardReading reading;
+            Card card;
+            {
+                const std::lock_guard lock(m_mutex);
+                const auto found = m_cards.find(image.filename().string());
+                if (found == m_cards.end()) {
+                    reading.failure = MakeFailure(FailureCode::NoFrame, "no card");
+                    return reading;
+                }
+                card = found->second;
+            }
+            reading.success = true;
+            reading.orientation = Orientation::Upright;
+            reading.examNumber = card.examNumber;
+            const int questions = std::max(options.questionLimit, 0);
+            for (int q = 1; q <= questions; ++q) {
+                reading.answers.push_back(card.answer);
+                if (scorer)
+                    scorer->scoreQuestion(q, card.answer);
+            }
+            return reading;
+        };
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, Card> m_cards;
+};
+
+struct Fixture {
+    explicit Fixture(CardReader reader = DefaultCardReader(), bool english = true)
+        : data(english),
+          context(DataFolder(data.root()), LanguageTable(data.root() / "Language.txt")),
+          bench(context.data(), LoadStatusTexts(context.language()), std::move(reader)),
+          window(context, bench, prompter)
+    {
+        window.load(data.root() / "no-hand-over-key.txt");
+        window.applyCaptions(QLocale(QLocale::English, QLocale::UnitedStates));
+        window.applyToolTips();
+        window.show();
+    }
+
+    // Selects an answer-key file by name in the answer-key list.
+    void selectKey(const std::string& name)
+    {
+        const auto& entries = bench.keyFiles().entries();
+        const auto found = std::find(entries.begin(), entries.end(), name);
+        QVERIFY2(found != entries.end(), name.c_str());
+        bench.selectKeyFile(static_cast<int>(found - entries.begin()), prompter);
+        window.refreshAll();
+    }
+
+    QString text(LangKey key) const { return context.text(key); }
+
+    test::DataFolderCopy data;
+    AppContext context;
+    test::ScriptedPrompter prompter;
+    Workbench bench;
+    MainWindow window;
+};
+
+// The text of grid cell (row 1-based, column 0-based).
+QString Cell(const QTableView* grid, int row, int column)
+{
+    return grid->model()->index(row - 1, column).data().toString();
+}
+
+QColor Background(const QTableView* grid, int row, int column)
+{
+    return grid->model()->index(row - 1, column).data(Qt::BackgroundRole).value<QColor>();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void areaButtonsSwitchAndUnderline()
+    {
+        Fixture f;
+        auto* stack = f.window.findChild<QStackedWidget*>();
+        QCOMPARE(f.window.currentArea(), MainWindow::AreaId::AnswerKey);
+        const struct {
+            MainWindow::AreaId area;
+            const char* frame;
+        } areas[] = {
+            {MainWindow::AreaId::Roster, "FrameMingCe"},
+            {MainWindow::AreaId::Grading, "FrameYueJuan"},
+            {MainWindow::AreaId::AnswerKey, "FrameShiJuan"},
+        };
+        for (const auto& each : areas) {
+            QTest::mouseClick(f.window.areaButton(each.area), Qt::LeftButton);
+            QCOMPARE(f.window.currentArea(), each.area);
+            QCOMPARE(stack->currentWidget()->objectName(), QString::fromLatin1(each.frame));
+            QVERIFY(stack->currentWidget()->isVisible());
+            for (auto other : {MainWindow::AreaId::AnswerKey, MainWindow::AreaId::Roster, MainWindow::AreaId::Grading,
+                               MainWindow::AreaId::Results})
+                QCOMPARE(f.window.areaButton(other)->font().underline(), other == each.area);
+        }
+        QCOMPARE(f.window.findChild<QWidget*>(QStringLiteral("FrameMingCe"))->isVisible(), false);
+
+        // The results area runs the analysis pass, which sets the results flag.
+        QVERIFY(!f.bench.resultsModified());
+        QTest::mouseClick(f.window.areaButton(MainWindow::AreaId::Results), Qt::LeftButton);
+        QVERIFY(f.window.areaButton(MainWindow::AreaId::Results)->font().underline());
+        QVERIFY(f.bench.resultsModified());
+        // Empty tables: the statistics grid still lists its labels and band 0.
+        const QTableView* statistics = f.window.resultsArea()->statisticsGrid();
+        QCOMPARE(statistics->model()->rowCount(), 28);
+        QCOMPARE(Cell(statistics, 1, 0), f.text(LangKey{"main", "PINGJUNFEN"}));
+    }
+
+    void captionsAndToolTipsComeFromTheLanguageFile()
+    {
+        Fixture f;
+        QCOMPARE(f.window.windowTitle(), QStringLiteral("Tallyon 8.0"));
+        QCOMPARE(f.window.areaButton(MainWindow::AreaId::Grading)->text(), f.text(LangKey{"main", "YUEJUAN"}));
+        QCOMPARE(f.window.areaButton(MainWindow::AreaId::Grading)->toolTip(), f.text(LangKey{"TOOLTIP", "YUEJUAN"}));
+        QCOMPARE(f.window.findChild<QPushButton*>(QStringLiteral("CmdBangZhu"))->toolTip(),
+                 f.text(LangKey{"TOOLTIP", "BANGZHU"}));
+        // Every command button carries the font of the system's language.
+        for (QPushButton* button : f.window.findChildren<QPushButton*>())
+            QCOMPARE(button->font().family(), QStringLiteral("MS Sans Serif"));
+        const auto* grid = f.window.gradingArea()->gradingGrid();
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), f.text(LangKey{"main", "TUXIANGWENJIAN"}));
+        QCOMPARE(grid->columnWidth(0), 200); // 3000 twips
+    }
+
+    void exitAsksInOrderAndSavesWhatWasAnsweredYes()
+    {
+        Fixture f;
+        f.selectKey("Quiz20.CHO");
+        const fs::path keyFile = f.data.root() / "ShiJuan" / "Quiz20.CHO";
+        const std::string keyBefore = test::ReadFile(keyFile);
+        // All three tables modified.
+        f.bench.toggleKeyOption(1, 4);
+        f.bench.insertRosterRow(0, true);
+        QTest::mouseClick(f.window.areaButton(MainWindow::AreaId::Results), Qt::LeftButton);
+        QVERIFY(f.bench.keyModified() && f.bench.rosterModified() && f.bench.resultsModified());
+        const auto rostersBefore = f.bench.rosterFiles().entries();
+
+        // No to the first question keeps the window.
+        f.prompter.answers = {false};
+        QVERIFY(!f.window.close());
+        QCOMPARE(f.prompter.log, std::vector<std::string>{"main/SHIFOUEXIT"});
+
+        f.prompter.log.clear();
+        f.prompter.answers = {true, true, false, true};
+        f.prompter.texts = {std::string("Term1")}; // results entry 0: save as
+        QSignalSpy exited(&f.window, &MainWindow::exitConfirmed);
+        QVERIFY(f.window.close());
+        QCOMPARE(exited.count(), 1);
+        const std::vector<std::string> expected{"main/SHIFOUEXIT", "main/SHIFOUBAOCUNDAAN", "main/SHIFOUBAOCUNMINGCE",
+                                                "main/SHIFOUBAOCUNCHENGJI",
+                                                "main/QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI"};
+        QCOMPARE(std::vector<std::string>(f.prompter.log.begin(), f.prompter.log.begin() + 5), expected);
+        QVERIFY(test::ReadFile(keyFile) != keyBefore);                   // key saved
+        QVERIFY(fs::exists(f.data.root() / "ChengJi" / "Term1.CHO"));     // results saved
+        QCOMPARE(f.bench.rosterFiles().entries(), rostersBefore);         // roster not saved
+        QVERIFY(f.bench.rosterModified());
+        // The list positions are remembered.
+        QCOMPARE(ReadSetting(f.context.settingsFile(), kAnswerKeyListPositionKey), f.bench.keyListPosition());
+        QVERIFY(!f.window.wheelForwarder()->installed());
+    }
+
+    void editBoxKeysMoveOverTheGrid()
+    {
+        Fixture f;
+        f.selectKey("Exam50.CHO");
+        EditableGrid* grid = f.window.answerKeyArea()->keyGrid();
+        QLineEdit* box = grid->editor();
+        QCOMPARE(box->objectName(), QStringLiteral("TextShiJuan"));
+        auto editingRow = [grid] { return grid->editingIndex().row() + 1; };
+
+        // A click on a score cell lays the box over it with the cell's text.
+        const QModelIndex first = grid->model()->index(0, 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(first).center());
+        QVERIFY(box->isVisible());
+        QCOMPARE(editingRow(), 1);
+        QCOMPARE(box->text(), Cell(grid, 1, 1));
+        QCOMPARE(box->geometry(), grid->visualRect(first));
+
+        // Typing and Down commit the text and move one row.
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("3"));
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(f.bench.answerKey().slot(1, kScoreTextSlot), std::string("3"));
+        QCOMPARE(Cell(grid, 1, 1), QStringLiteral("3"));
+        QCOMPARE(editingRow(), 2);
+        QCOMPARE(box->text(), Cell(grid, 2, 1));
+
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int row;
+        } steps[] = {
+            {Qt::Key_PageDown, Qt::NoModifier, 6}, {Qt::Key_PageUp, Qt::NoModifier, 2},
+            {Qt::Key_PageUp, Qt::NoModifier, 1},   // never above row 1
+            {Qt::Key_Up, Qt::NoModifier, 1},       // first row: nothing
+            {Qt::Key_Return, Qt::NoModifier, 2},   {Qt::Key_Enter, Qt::KeypadModifier, 3},
+            {Qt::Key_Comma, Qt::KeypadModifier, 4}, // the keypad separator
+            {Qt::Key_Left, Qt::NoModifier, 4},     // only the score column is edited here
+            {Qt::Key_Right, Qt::NoModifier, 4},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(box, step.key, step.modifiers);
+            QCOMPARE(editingRow(), step.row);
+        }
+        // A comma of the main keyboard is typed, not a move.
+        box->clear();
+        QTest::keyClick(box, Qt::Key_Comma);
+        QCOMPARE(editingRow(), 4);
+        QCOMPARE(box->text(), QStringLiteral(","));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!box->isVisible());
+        QCOMPARE(f.bench.answerKey().slot(4, kScoreTextSlot), std::string()); // dropped
+
+        // The last row: Down and Page Down stay.
+        const int last = grid->model()->rowCount();
+        grid->editCell(grid->model()->index(last - 2, 1));
+        QTest::keyClick(box, Qt::Key_PageDown);
+        QCOMPARE(editingRow(), last);
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(editingRow(), last);
+    }
+
+    void leftAndRightMoveAcrossEditableColumns()
+    {
+        Fixture f;
+        f.bench.insertRosterRow(0, true);
+        f.bench.insertRosterRow(1, true);
+        f.window.showArea(MainWindow::AreaId::Roster);
+        EditableGrid* grid = f.window.rosterArea()->grid();
+        grid->editCell(grid->model()->index(0, 0));
+        QCOMPARE(grid->editor()->text(), QStringLiteral("0001"));
+        QTest::keyClick(grid->editor(), Qt::Key_Left);
+        QCOMPARE(grid->editingIndex().column(), 0);
+        QTest::keyClick(grid->editor(), Qt::Key_Right);
+        QTest::keyClicks(grid->editor(), QStringLiteral("Li Lei"));
+        QTest::keyClick(grid->editor(), Qt::Key_Right);
+        QCOMPARE(grid->editingIndex().column(), 2);
+        QTest::keyClick(grid->editor(), Qt::Key_Right);
+        QCOMPARE(grid->editingIndex().column(), 2);
+        QCOMPARE(f.bench.roster().cell(1, kRosterName), std::string("Li Lei"));
+        QVERIFY(f.bench.rosterModified());
+    }
+
+    void wheelOverAnEditingGridPagesOnce()
+    {
+        // The same start twice: once Page Down, once a wheel notch. Both move
+        // the box four rows and leave the grid scrolled alike.
+        int scrolled[2] = {};
+        int rows[2] = {};
+        for (int viaWheel = 0; viaWheel < 2; ++viaWheel) {
+            Fixture f;
+            f.selectKey("Exam100.CHO");
+            f.window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&f.window));
+            EditableGrid* grid = f.window.answerKeyArea()->keyGrid();
+            grid->editCell(grid->model()->index(20, 1));
+            QVERIFY(grid->editor()->hasFocus());
+            if (viaWheel) {
+                const QPointF at = grid->viewport()->rect().center();
+                QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(grid->viewport(), &wheel);
+                QCoreApplication::processEvents();
+            } else {
+                QTest::keyClick(grid->editor(), Qt::Key_PageDown);
+            }
+            rows[viaWheel] = grid->editingIndex().row() + 1;
+            scrolled[viaWheel] = grid->verticalScrollBar()->value();
+        }
+        QCOMPARE(rows[0], 25);
+        QCOMPARE(rows[1], rows[0]);
+        QCOMPARE(scrolled[1], scrolled[0]);
+    }
+
+    void headerClicksToggleTheSharedDirection()
+    {
+        FakeReader fake;
+        fake.add("a.jpg", {"1003", "1"});
+        fake.add("b.jpg", {"1001", "2"});
+        fake.add("c.jpg", {"1002", "12"});
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            test::WriteFile(f.data.root() / name, "x");
+        f.bench.gradeFiles({f.data.root() / "a.jpg", f.data.root() / "b.jpg", f.data.root() / "c.jpg"});
+        f.window.showArea(MainWindow::AreaId::Grading);
+        QTableView* grid = f.window.gradingArea()->gradingGrid();
+        QCOMPARE(grid->model()->rowCount(), 3);
+        auto examColumn = [grid] {
+            return QStringList{Cell(grid, 1, 2), Cell(grid, 2, 2), Cell(grid, 3, 2)};
+        };
+        QHeaderView* header = grid->horizontalHeader();
+        auto clickHeader = [](QHeaderView* h, int section) {
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(h->sectionViewportPosition(section) + h->sectionSize(section) / 2,
+                                     h->height() / 2));
+        };
+        clickHeader(header, 2); // first click after start: ascending
+        QCOMPARE(examColumn(), (QStringList{"1001", "1002", "1003"}));
+        clickHeader(header, 2); // then descending
+        QCOMPARE(examColumn(), (QStringList{"1003", "1002", "1001"}));
+
+        // The results grid shares the flag: its click sorts ascending, so the
+        // next grading header click sorts descending.
+        f.window.showArea(MainWindow::AreaId::Results);
+        QTableView* results = f.window.resultsArea()->resultsGrid();
+        QCOMPARE(results->model()->rowCount(), 3);
+        clickHeader(results->horizontalHeader(), 0);
+        QCOMPARE(Cell(results, 1, 0), QStringLiteral("1001"));
+        QCOMPARE(Cell(results, 3, 0), QStringLiteral("1003"));
+        f.window.showArea(MainWindow::AreaId::Grading);
+        clickHeader(header, 2);
+        QCOMPARE(examColumn(), (QStringList{"1003", "1002", "1001"}));
+    }
+
+    void gradingOneFileThroughTheWindow()
+    {
+        Fixture f;
+        f.selectKey("Quiz20.CHO");
+        QVERIFY(f.bench.hasTemplate());
+        const AnswerKey& key = f.bench.answerKey();
+        CardMarks marks;
+        marks.examNumber = std::string(static_cast<std::size_t>(f.bench.cardTemplate().digits), '7');
+        for (int q = 1; q <= key.questionCount; ++q)
+            marks.answers.push_back(q == 2 ? std::string() : key.answer(q)); // question 2 left blank
+        RenderOptions options;
+        options.dpi = 150;
+        const Image card = RenderCard(f.bench.cardTemplate(), marks, options);
+        const fs::path file = f.data.root() / "card.bmp";
+        QVERIFY(SaveBmp24(card.view(), file).has_value());
+
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        area->gradeImageFile(QString::fromStdString(file.string()));
+
+        QTableView* grid = area->gradingGrid();
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(Cell(grid, 1, 0), QString::fromStdString(file.string()));
+        QCOMPARE(Cell(grid, 1, 1), f.text(LangKey{"main", "ZHENGCHANG"}));
+        QCOMPARE(Cell(grid, 1, 2), QString::fromStdString(marks.examNumber));
+        QCOMPARE(Background(grid, 1, 0), QColor(Qt::white));
+        QVERIFY(f.prompter.asked("notice:main/YUEJUANCHULIWANBI"));
+        QCOMPARE(f.window.findChild<QLabel*>(QStringLiteral("LabZongShu"))->text(),
+                 f.text(LangKey{"main", "datikawenjianzongshu"}) + QStringLiteral(":1"));
+
+        // The selected card: its picture and its answers, the blank one in red.
+        QVERIFY(area->picture()->hasImage());
+        const QTableView* answers = area->answersGrid();
+        QCOMPARE(answers->model()->rowCount(), int(key.questionCount));
+        QCOMPARE(Cell(answers, 1, 1), QString::fromStdString(OptionLetters(key.answer(1))));
+        QCOMPARE(Background(answers, 1, 1), QColor(Qt::white));
+        QCOMPARE(Cell(answers, 2, 1), QString());
+        QCOMPARE(Background(answers, 2, 1), QColor(255, 128, 128));
+        // What the engine found is drawn over the picture (read on a thread).
+        QTRY_VERIFY(area->picture()->hasOverlay());
+    }
+
+    void rowsNotReadNormallyAreLightRed()
+    {
+        FakeReader fake;
+        fake.add("good.jpg", {"2001", "1"});
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        test::WriteFile(f.data.root() / "good.jpg", "x");
+        test::WriteFile(f.data.root() / "bad.jpg", "not a picture");
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        area->gradeImageFile(QString::fromStdString((f.data.root() / "good.jpg").string()));
+        area->gradeImageFile(QString::fromStdString((f.data.root() / "bad.jpg").string()));
+        QVERIFY(f.prompter.asked("main/QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"));
+
+        QTableView* grid = area->gradingGrid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        for (int row = 1; row <= 2; ++row) {
+            const bool normal = Cell(grid, row, 1) == f.text(LangKey{"main", "ZHENGCHANG"});
+            for (int column = 0; column < 4; ++column)
+                QCOMPARE(Background(grid, row, column), normal ? QColor(Qt::white) : QColor(255, 128, 128));
+        }
+        QVERIFY(Cell(grid, 1, 1) != Cell(grid, 2, 1));
+    }
+
+    void folderRunsOffTheUiThreadAndStops()
+    {
+        FakeReader fake;
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        const fs::path folder = f.data.root() / "cards";
+        fs::create_directories(folder);
+        for (int i = 1; i <= 6; ++i) {
+            const std::string name = "card" + std::to_string(i) + ".jpg";
+            test::WriteFile(folder / name, "x");
+            fake.add(name, {std::to_string(3000 + i), "1"});
+        }
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        QSignalSpy running(area, &GradingArea::runningChanged);
+        area->gradeFolder(QString::fromStdString(folder.string()));
+        QCOMPARE(running.count(), 1);
+        // While it runs only the stop button acts.
+        QVERIFY(area->isRunning());
+        QVERIFY(f.window.findChild<QPushButton*>(QStringLiteral("CmdZhongZhi"))->isEnabled());
+        QVERIFY(!f.window.findChild<QPushButton*>(QStringLiteral("CmdDanGe"))->isEnabled());
+        QVERIFY(!f.window.areaButton(MainWindow::AreaId::Results)->isEnabled());
+        QTRY_COMPARE(running.count(), 2);
+        QVERIFY(!running.at(1).at(0).toBool());
+
+        QTableView* grid = area->gradingGrid();
+        QCOMPARE(grid->model()->rowCount(), 6);
+        for (int row = 1; row <= 6; ++row)
+            QCOMPARE(Cell(grid, row, 1), f.text(LangKey{"main", "ZHENGCHANG"}));
+        QVERIFY(f.prompter.asked("notice:main/YUEJUANCHULIWANBI"));
+        QCOMPARE(area->lastRunSummary().read, 6);
+        QVERIFY(!f.window.findChild<QPushButton*>(QStringLiteral("CmdZhongZhi"))->isEnabled());
+        QVERIFY(f.window.areaButton(MainWindow::AreaId::Results)->isEnabled());
+        QVERIFY(!f.window.findChild<QWidget*>(QStringLiteral("FrameJinDu"))->isVisible());
+
+        // Grade all again, stopped at once: it ends after the cards in progress.
+        area->gradeAllAgain();
+        area->stopRun();
+        QTRY_VERIFY(!area->isRunning());
+        QVERIFY(area->lastRunSummary().stopped || area->lastRunSummary().read == 6);
+        QCOMPARE(grid->model()->rowCount(), 6);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

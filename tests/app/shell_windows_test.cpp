@@ -1,0 +1,268 @@
+// The shell's small windows: splash, about box, prompt window, the message-box
+// prompter, the button font rule and the mouse-wheel forwarding.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app_fixture.h"
+#include "mainwindow/main_window.h"
+#include "shell/about_box.h"
+#include "shell/app_context.h"
+#include "shell/message_box_prompter.h"
+#include "shell/notice_window.h"
+#include "shell/splash_window.h"
+#include "shell/wheel_forwarder.h"
+
+using namespace tallyon;
+using namespace tallyon::app;
+
+namespace {
+
+// Records the key presses a widget receives.
+class KeyRecorder : public QObject {
+public:
+    std::vector<int> keys;
+    bool wheelSeen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        if (event->type() == QEvent::Wheel)
+            wheelSeen = true;
+        return false;
+    }
+};
+
+QWheelEvent Wheel(QWidget* over, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPointF local(over->width() / 2.0, over->height() / 2.0);
+    return QWheelEvent(local, over->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                       Qt::NoScrollPhase, false);
+}
+
+} // namespace
+
+class ShellWindowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void splashShowsVersionAndWaitsFourSeconds()
+    {
+        SplashWindow splash(true);
+        splash.show();
+        QCOMPARE(splash.objectName(), QStringLiteral("frmSplash"));
+        auto* version = splash.findChild<QLabel*>(QStringLiteral("lblVersion"));
+        QVERIFY(version);
+        QCOMPARE(version->text(), QStringLiteral("V8.0"));
+        QCOMPARE(splash.closeTimer()->interval(), 4000);
+        QVERIFY(splash.closeTimer()->isActive());
+        // The timer's tick closes it.
+        QMetaObject::invokeMethod(splash.closeTimer(), "timeout");
+        QVERIFY(!splash.isVisible());
+    }
+
+    void splashClosesEarly_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("mouse movement") << 0;
+        QTest::newRow("click") << 1;
+        QTest::newRow("key press") << 2;
+    }
+
+    void splashClosesEarly()
+    {
+        QFETCH(int, how);
+        SplashWindow splash(false);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        if (how == 0)
+            QTest::mouseMove(&splash, QPoint(40, 40));
+        else if (how == 1)
+            QTest::mouseClick(&splash, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        else
+            QTest::keyClick(&splash, Qt::Key_Space);
+        QVERIFY(!splash.isVisible());
+        QCOMPARE(splash.result(), int(QDialog::Accepted));
+    }
+
+    void aboutBoxClosesOnKeyAndClick()
+    {
+        for (bool byKey : {true, false}) {
+            AboutBox about(true, QStringLiteral("about"));
+            about.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&about));
+            QCOMPARE(about.objectName(), QStringLiteral("frmAbout"));
+            QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("V8.0"));
+            if (byKey)
+                QTest::keyClick(&about, Qt::Key_A);
+            else
+                QTest::mouseClick(&about, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+            QVERIFY(!about.isVisible());
+        }
+    }
+
+    void noticeClosesItselfAndOnClick()
+    {
+        QPointer<NoticeWindow> notice = NoticeWindow::Show(nullptr, QStringLiteral("阅卷处理完毕"));
+        QCOMPARE(notice->objectName(), QStringLiteral("FormTiShi"));
+        auto* label = notice->findChild<QLabel*>(QStringLiteral("LabelTiShi"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("阅卷处理完毕"));
+        QCOMPARE(notice->closeTimer()->interval(), 1500);
+        QVERIFY(notice->closeTimer()->isActive());
+        QVERIFY(QTest::qWaitForWindowExposed(notice));
+        QTest::mouseClick(label, Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+        QTRY_VERIFY(notice.isNull()); // it deletes itself
+
+        QPointer<NoticeWindow> second = NoticeWindow::Show(nullptr, QStringLiteral("x"));
+        QMetaObject::invokeMethod(second->closeTimer(), "timeout");
+        QTRY_VERIFY(second.isNull());
+    }
+
+    void messageBoxesAreTitledAndOfferThePartsButtons()
+    {
+        test::DataFolderCopy data(true);
+        const AppContext context(DataFolder(data.root()), LanguageTable(data.root() / "Language.txt"));
+        MessageBoxPrompter prompter(context, nullptr);
+
+        struct Seen {
+            QString title, text;
+            QMessageBox::StandardButtons buttons;
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        } seen;
+        auto answer = [&seen](QMessageBox::StandardButton click) {
+            QTimer::singleShot(0, [&seen, click] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                seen.title = box->windowTitle();
+                seen.text = box->text();
+                seen.buttons = box->standardButtons();
+                seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+                box->button(click)->click();
+            });
+        };
+
+        answer(QMessageBox::Ok);
+        prompter.showMessage(LangKey{"main", "WENJIANYIBAOCUN"}, "  ");
+        QCOMPARE(seen.title, QStringLiteral("提示信息"));
+        QCOMPARE(seen.text, QStringLiteral("The file has been saved.  "));
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+        answer(QMessageBox::Yes);
+        QVERIFY(prompter.askYesNo(LangKey{"main", "SHIFOUEXIT"}, {}, true));
+        QCOMPARE(seen.title, QStringLiteral("提示信息"));
+        QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(seen.defaultButton, QMessageBox::No);
+
+        answer(QMessageBox::No);
+        QVERIFY(!prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNDAAN"}));
+        QCOMPARE(seen.defaultButton, QMessageBox::Yes);
+
+        answer(QMessageBox::Yes);
+        QVERIFY(prompter.askYesNoLiteral("Note!", "Will you really delete the achievenemt file: T1"));
+        QCOMPARE(seen.title, QStringLiteral("Note!"));
+        QCOMPARE(seen.text, QStringLiteral("Will you really delete the achievenemt file: T1"));
+    }
+
+    void buttonFontFollowsTheSystemLocale()
+    {
+        QCOMPARE(MainWindow::ButtonFontFamily(QLocale(QLocale::Chinese, QLocale::China)), QStringLiteral("宋体"));
+        QCOMPARE(MainWindow::ButtonFontFamily(QLocale(QLocale::English, QLocale::UnitedStates)),
+                 QStringLiteral("MS Sans Serif"));
+        QCOMPARE(MainWindow::ButtonFontFamily(QLocale(QLocale::Chinese, QLocale::Taiwan)),
+                 QStringLiteral("MS Sans Serif"));
+    }
+
+    void wheelNotchBecomesAPageKey_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("pagingField");
+        QTest::addColumn<int>("expectedKey"); // 0: none
+        QTest::newRow("one notch forward") << 120 << 0 << true << int(Qt::Key_PageUp);
+        QTest::newRow("one notch back") << -120 << 0 << true << int(Qt::Key_PageDown);
+        QTest::newRow("plain field") << -120 << 0 << false << int(Qt::Key_PageDown);
+        QTest::newRow("two notches") << 240 << 0 << true << 0;
+        QTest::newRow("ctrl held") << 120 << int(Qt::ControlModifier) << true << 0;
+        QTest::newRow("shift held") << -120 << int(Qt::ShiftModifier) << true << 0;
+    }
+
+    void wheelNotchBecomesAPageKey()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, modifiers);
+        QFETCH(bool, pagingField);
+        QFETCH(int, expectedKey);
+
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        auto* under = new QLabel(QStringLiteral("under the mouse"), &window);
+        if (pagingField)
+            field->setProperty(kPagesByWheel, true);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(under);
+        WheelForwarder forwarder(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        KeyRecorder fieldKeys;
+        field->installEventFilter(&fieldKeys);
+        KeyRecorder underEvents;
+        under->installEventFilter(&underEvents);
+
+        QWheelEvent wheel = Wheel(under, delta, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(under, &wheel);
+        QCoreApplication::processEvents();
+        if (expectedKey == 0) {
+            QVERIFY(fieldKeys.keys.empty());
+            QVERIFY(underEvents.wheelSeen);
+        } else {
+            QCOMPARE(fieldKeys.keys, std::vector<int>{expectedKey});
+            // A field that pages by the wheel takes the notch for itself.
+            QCOMPARE(underEvents.wheelSeen, !pagingField);
+        }
+
+        forwarder.remove();
+        fieldKeys.keys.clear();
+        QWheelEvent again = Wheel(under, -120);
+        QApplication::sendEvent(under, &again);
+        QCoreApplication::processEvents();
+        QVERIFY(fieldKeys.keys.empty());
+    }
+
+    void aScrollingControlGetsNoPageKey()
+    {
+        QWidget window;
+        auto* table = new QTableWidget(50, 2, &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(table);
+        WheelForwarder forwarder(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        table->setFocus();
+        KeyRecorder keys;
+        table->installEventFilter(&keys);
+        QWheelEvent wheel = Wheel(table->viewport(), -120);
+        QApplication::sendEvent(table->viewport(), &wheel);
+        QCoreApplication::processEvents();
+        QVERIFY(keys.keys.empty());
+    }
+};
+
+QTEST_MAIN(ShellWindowsTest)
+#include "shell_windows_test.moc"
