@@ -18,8 +18,6 @@
 
 #include "app_fixture.h"
 #include "common/files.h"
-#include "grading/workbench.h"
-#include "imaging/image_loader.h"
 #include "mainwindow/answer_key_area.h"
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"
@@ -28,8 +26,12 @@
 #include "mainwindow/results_area.h"
 #include "mainwindow/roster_area.h"
 #include "shell/app_context.h"
+#include "shell/core_api.h"
 #include "shell/settings.h"
+#pragma push_macro("slots")
+#undef slots
 #include "template/card_renderer.h"
+#pragma pop_macro("slots")
 
 using namespace tallyon;
 using namespace tallyon::app;

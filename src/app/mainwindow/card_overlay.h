@@ -8,8 +8,7 @@
 #include <QPointF>
 #include <QPolygonF>
 
-#include "recognition/card_reading.h"
-#include "template/card_template.h"
+#include "shell/core_api.h"
 
 namespace tallyon::app {
 

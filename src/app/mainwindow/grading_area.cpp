@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "imaging/image_loader.h"
+#include "shell/core_api.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"

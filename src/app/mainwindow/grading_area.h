@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QPointer>
 
-#include "grading/workbench.h"
+#include "shell/core_api.h"
 #include "mainwindow/area.h"
 
 class QAction;

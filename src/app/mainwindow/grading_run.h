@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QThread>
 
-#include "grading/workbench.h"
+#include "shell/core_api.h"
 #include "shell/ui_thread_prompter.h"
 
 namespace tallyon::app {

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "grading/workbench.h"
+#include "shell/core_api.h"
 #include "mainwindow/answer_key_area.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/grading_area.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "grading/workbench.h"
+#include "shell/core_api.h"
 #include "mainwindow/area.h"
 
 class QComboBox;

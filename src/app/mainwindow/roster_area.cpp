@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "grading/workbench.h"
+#include "shell/core_api.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/editable_grid.h"
 #include "mainwindow/grid_model.h"

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFont>
 
-#include "grading/workbench.h"
+#include "shell/core_api.h"
 #include "mainwindow/main_window.h"
 #include "shell/app_context.h"
 #include "shell/artwork.h"
