@@ -18,6 +18,7 @@
 
 #include "app_fixture.h"
 #include "common/files.h"
+#include "common/text.h"
 #include "mainwindow/answer_key_area.h"
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"
