@@ -209,10 +209,14 @@ private Q_SLOTS:
         QSignalSpy exited(&f.window, &MainWindow::exitConfirmed);
         QVERIFY(f.window.close());
         QCOMPARE(exited.count(), 1);
-        const std::vector<std::string> expected{"main/SHIFOUEXIT", "main/SHIFOUBAOCUNDAAN", "main/SHIFOUBAOCUNMINGCE",
+        const std::vector<std::string> expected{"main/SHIFOUEXIT",
+                                                "main/SHIFOUBAOCUNDAAN",
+                                                "main/WENJIANYIBAOCUN",
+                                                "main/SHIFOUBAOCUNMINGCE",
                                                 "main/SHIFOUBAOCUNCHENGJI",
-                                                "main/QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI"};
-        QCOMPARE(std::vector<std::string>(f.prompter.log.begin(), f.prompter.log.begin() + 5), expected);
+                                                "main/QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI",
+                                                "main/WENJIANYIBAOCUN"};
+        QCOMPARE(f.prompter.log, expected);
         QVERIFY(test::ReadFile(keyFile) != keyBefore);                   // key saved
         QVERIFY(fs::exists(f.data.root() / "ChengJi" / "Term1.CHO"));     // results saved
         QCOMPARE(f.bench.rosterFiles().entries(), rostersBefore);         // roster not saved
