@@ -1,0 +1,140 @@
+// Takes the screenshots of the four areas that the README and the user guide
+// show: the demo data of a data folder, one answer key, its roster, the demo
+// cards of that key graded, each area grabbed as a PNG.
+//
+//   tallyon_screenshots DATA-FOLDER OUTPUT-FOLDER zh|en [KEY [WIDTHxHEIGHT]]
+//
+// Run it under a real X server (xvfb-run) so fonts render as on a desktop. The
+// data folder is copied first; the copy is graded, the original stays as it was.
+
+#include <cstdio>
+#include <filesystem>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+#include <QThread>
+
+#include "mainwindow/card_picture.h"
+#include "mainwindow/editable_grid.h"
+#include "mainwindow/grading_area.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/roster_area.h"
+#include "shell/app_context.h"
+#include "shell/core_api.h"
+#include "shell/startup.h"
+#include "support/test_support.h"
+
+using namespace tallyon;
+using namespace tallyon::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Says nothing and answers No: a screenshot run asks nobody.
+class SilentPrompter : public Prompter {
+public:
+    void showMessage(LangKey, std::string_view) override {}
+    bool askYesNo(LangKey, std::string_view, bool) override { return false; }
+    bool askYesNoLiteral(std::string_view, std::string_view) override { return false; }
+    std::optional<std::string> askText(LangKey, LangKey, std::string_view) override { return std::nullopt; }
+    void showNotice(LangKey) override {}
+};
+
+void Settle(int milliseconds = 300)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+int IndexOf(const std::vector<std::string>& entries, const std::string& name)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool Save(QWidget& window, const fs::path& file)
+{
+    Settle();
+    const bool saved = window.grab().save(QString::fromStdString(file.string()));
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", file.c_str());
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: tallyon_screenshots DATA-FOLDER OUTPUT-FOLDER zh|en [KEY [WIDTHxHEIGHT]]\n");
+        return 2;
+    }
+    InstallFontSubstitutions();
+    const fs::path source = argv[1];
+    const fs::path output = argv[2];
+    const bool chinese = std::string(argv[3]) == "zh";
+    const std::string keyName = argc > 4 ? argv[4] : "Exam50";
+    int width = 1180, height = 800;
+    if (argc > 5)
+        std::sscanf(argv[5], "%dx%d", &width, &height);
+
+    test::TempDir copy;
+    fs::copy(source, copy.path(), fs::copy_options::recursive);
+    if (!chinese)
+        fs::copy_file(copy.path() / "Language.en.txt", copy.path() / "Language.txt",
+                      fs::copy_options::overwrite_existing);
+    fs::create_directories(output);
+
+    LanguageTable language(copy.path() / "Language.txt");
+    const AppContext context(DataFolder(copy.path()), std::move(language));
+    SilentPrompter prompter;
+    Workbench bench(context.data(), LoadStatusTexts(context.language()));
+    MainWindow window(context, bench, prompter);
+    window.load(copy.path() / "no-hand-over-key.txt");
+    window.applyCaptions(chinese ? QLocale(QLocale::Chinese, QLocale::China) : QLocale(QLocale::English, QLocale::UnitedStates));
+    window.applyToolTips();
+    window.resize(width, height);
+    window.show();
+
+    bench.selectKeyFile(IndexOf(bench.keyFiles().entries(), keyName + ".CHO"), prompter);
+    bench.selectRosterFile(IndexOf(bench.rosterFiles().entries(), "Demo.TXT"), prompter);
+    window.refreshAll();
+    const std::string suffix = chinese ? "zh" : "en";
+    bool ok = true;
+
+    window.showArea(MainWindow::AreaId::AnswerKey);
+    ok &= Save(window, output / ("area-answer-key-" + suffix + ".png"));
+    window.showArea(MainWindow::AreaId::Roster);
+    ok &= Save(window, output / ("area-roster-" + suffix + ".png"));
+
+    // The demo cards of the key's card type, and the blank page.
+    std::vector<fs::path> cards;
+    const fs::path demo = copy.path() / "Bmp" / "demo";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(demo, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("_" + keyName + ".") != std::string::npos || name.find("blank") != std::string::npos)
+            cards.push_back(entry.path());
+    }
+    std::sort(cards.begin(), cards.end());
+    bench.gradeFiles(cards);
+    window.showArea(MainWindow::AreaId::Grading);
+    GradingArea* grading = window.gradingArea();
+    grading->selectGridRow(3);
+    for (int wait = 0; wait < 100 && !grading->picture()->hasOverlay(); ++wait)
+        Settle(50);
+    ok &= Save(window, output / ("area-grading-" + suffix + ".png"));
+
+    window.showArea(MainWindow::AreaId::Results);
+    ok &= Save(window, output / ("area-results-" + suffix + ".png"));
+    return ok ? 0 : 1;
+}
