@@ -1,12 +1,16 @@
 #include "mainwindow/area_widgets.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
 
-#include "grading/file_list.h"
+#include "mainwindow/twips.h"
+#include "shell/core_api.h"
 #include "shell/qt_text.h"
 
 namespace tallyon::app {
@@ -42,6 +46,13 @@ RowSelection SelectedRows(const QTableView* grid)
         }
     }
     return selection;
+}
+
+void SetColumnWidthsTwips(QTableView* grid, const QList<int>& twips)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < twips.size() && column < header->count(); ++column)
+        grid->setColumnWidth(column, std::max(Twips(twips[column]), header->sectionSizeHint(column)));
 }
 
 void SelectGridRow(QTableView* grid, int row, int column)

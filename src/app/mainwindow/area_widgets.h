@@ -2,6 +2,7 @@
 // Small pieces the areas share: named buttons, file drop-downs filled from the
 // workbench's file lists, and the selected rows of a grid.
 
+#include <QList>
 #include <QString>
 
 class QComboBox;
@@ -30,6 +31,10 @@ struct RowSelection {
     int otherEnd = 0;
 };
 RowSelection SelectedRows(const QTableView* grid);
+
+// Sets the widths of a grid's columns from `twips` (column 0 on), each at least
+// as wide as its header text, so no caption is cut in any language.
+void SetColumnWidthsTwips(QTableView* grid, const QList<int>& twips);
 
 // Makes grid row `row` (1-based; 0 or out of range clears) current and selected.
 void SelectGridRow(QTableView* grid, int row, int column = 0);

@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "mainwindow/twips.h"
+#include "mainwindow/area_widgets.h"
 #include "shell/wheel_forwarder.h"
 
 namespace tallyon::app {
@@ -26,6 +26,8 @@ EditableGrid::EditableGrid(const QString& gridName, const QString& editorName, Q
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
+    // Long texts (image paths) keep both ends: the folder's start and the name.
+    setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     m_editor->setObjectName(editorName);
@@ -61,8 +63,7 @@ bool EditableGrid::isEditing() const
 
 void EditableGrid::setColumnWidthsTwips(const QList<int>& twips)
 {
-    for (int column = 0; column < twips.size(); ++column)
-        setColumnWidth(column, Twips(twips[column]));
+    SetColumnWidthsTwips(this, twips);
 }
 
 void EditableGrid::editCell(const QModelIndex& index)

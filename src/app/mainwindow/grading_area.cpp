@@ -178,6 +178,7 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     m_answersGrid->verticalHeader()->setDefaultSectionSize(m_answersGrid->fontMetrics().height() + 6);
     m_answersGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_answersGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_answersGrid->horizontalHeader()->setHighlightSections(false);
 
     // Card picture, its menu and zoom.
     m_zoomAction = m_pictureMenu->addAction(QString());
@@ -318,13 +319,13 @@ void GradingArea::applyCaptions()
     m_overlayAction->setText(m_context.text(LangKey{"main", "XIANSHISHIBIEJIEGUO"}));
     m_answersModel->setHeaders({m_context.text(LangKey{"main", "TIHAO"}), m_context.text(LangKey{"main", "KAOSHENGDAAN"})});
     m_answersModel->setColumnAlignment(0, Qt::AlignCenter);
-    for (int column = 0; column < kAnswersWidthsTwips.size(); ++column)
-        m_answersGrid->setColumnWidth(column, Twips(kAnswersWidthsTwips[column]));
-    m_answersGrid->setFixedWidth(Twips(kAnswersWidthsTwips[0] + kAnswersWidthsTwips[1])
+    SetColumnWidthsTwips(m_answersGrid, kAnswersWidthsTwips);
+    m_answersGrid->setFixedWidth(m_answersGrid->columnWidth(0) + m_answersGrid->columnWidth(1)
                                  + m_answersGrid->verticalScrollBar()->sizeHint().width()
                                  + 2 * m_answersGrid->frameWidth());
     m_answersLabel->setText(m_context.text(LangKey{"main", "KAOSHENGDAAN"}));
-    m_answersLabel->setMaximumWidth(m_answersGrid->width());
+    m_answersLabel->setWordWrap(true);
+    m_answersLabel->setFixedWidth(m_answersGrid->width());
     updateHeaders();
     updateCountLabel(m_bench.gradingList().rowCount());
 }
@@ -361,9 +362,10 @@ void GradingArea::updateHeaders()
     m_model->setHeaders(headers);
     m_model->setColumnAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     if (columnsChanged) {
-        m_grid->setColumnWidthsTwips(kWidthsTwips);
-        for (int column = kFixedColumns; column < headers.size(); ++column)
-            m_grid->setColumnWidth(column, Twips(kItemWidthTwips));
+        QList<int> widths = kWidthsTwips;
+        while (widths.size() < headers.size())
+            widths << kItemWidthTwips;
+        m_grid->setColumnWidthsTwips(widths);
     }
 }
 

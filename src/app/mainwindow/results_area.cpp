@@ -41,12 +41,6 @@ QTableView* MakeGrid(const char* name, QWidget* parent)
     return grid;
 }
 
-void SetWidths(QTableView* grid, const QList<int>& twips)
-{
-    for (int column = 0; column < twips.size(); ++column)
-        grid->setColumnWidth(column, Twips(twips[column]));
-}
-
 } // namespace
 
 ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent)
@@ -160,13 +154,10 @@ void ResultsArea::applyCaptions()
     for (int column = 0; column < m_itemModel->columnCount(); ++column)
         m_itemModel->setColumnAlignment(column, column == 1 ? Qt::AlignLeft | Qt::AlignVCenter
                                                             : Qt::AlignRight | Qt::AlignVCenter);
-    SetWidths(m_itemGrid, kItemWidthsTwips);
+    SetColumnWidthsTwips(m_itemGrid, kItemWidthsTwips);
     m_statisticsModel->setHeaders({QString()});
-    m_statisticsGrid->setColumnWidth(0, Twips(kStatisticsWidthTwips));
     m_statisticsGrid->horizontalHeader()->setStretchLastSection(true);
-    m_statisticsGrid->setFixedWidth(std::max(Twips(kStatisticsWidthTwips), static_cast<QAbstractItemView*>(m_statisticsGrid)->sizeHintForColumn(0))
-                                    + m_statisticsGrid->verticalScrollBar()->sizeHint().width()
-                                    + 2 * m_statisticsGrid->frameWidth());
+    fitStatisticsWidth();
     updateHeaders();
     FillFileCombo(m_files, m_bench.resultsFiles());
 }
@@ -197,7 +188,7 @@ void ResultsArea::updateHeaders()
     for (int column : {2, 3, 4, 5})
         m_resultsModel->setColumnAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     if (columnsChanged) {
-        SetWidths(m_resultsGrid, kResultsWidthsTwips);
+        SetColumnWidthsTwips(m_resultsGrid, kResultsWidthsTwips);
         for (int column = kResultsFixedColumns; column < headers.size(); ++column)
             m_resultsGrid->setColumnWidth(column, Twips(kItemWidthTwips));
     }
@@ -211,6 +202,16 @@ void ResultsArea::reloadAnalysis()
     m_resultsModel->refresh();
     m_itemModel->refresh();
     m_statisticsModel->refresh();
+    fitStatisticsWidth();
+}
+
+void ResultsArea::fitStatisticsWidth()
+{
+    // At least the stated width; wider when a label or a value needs it.
+    const int contents = static_cast<QAbstractItemView*>(m_statisticsGrid)->sizeHintForColumn(0);
+    m_statisticsGrid->setFixedWidth(std::max(Twips(kStatisticsWidthTwips), contents)
+                                    + m_statisticsGrid->verticalScrollBar()->sizeHint().width()
+                                    + 2 * m_statisticsGrid->frameWidth());
 }
 
 void ResultsArea::enter()

@@ -43,6 +43,7 @@ private:
     void selectResultsFile(int entry);
     void updateHeaders();
     void reloadAnalysis();
+    void fitStatisticsWidth();
 
     QComboBox* m_files;
     QPushButton* m_save;
