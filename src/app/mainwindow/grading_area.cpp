@@ -465,6 +465,13 @@ void GradingArea::fillAnswers(int listRow)
     m_answersLabel->setText(m_context.text(LangKey{"main", "KAOSHENGDAAN"}) + QStringLiteral(" ") + exam);
 }
 
+void GradingArea::showPicture(const QImage& picture)
+{
+    m_shownFile.clear();
+    ++m_overlayRequest;
+    m_picture->setImage(picture);
+}
+
 void GradingArea::cardsAdded(int listRow)
 {
     refresh();

@@ -63,6 +63,8 @@ public:
     // Rows were added from outside (camera, scanner): redraw and show the card
     // of list row `listRow`.
     void cardsAdded(int listRow);
+    // Shows a picture that is not (yet) a card of the list (a scanned page).
+    void showPicture(const QImage& picture);
 
 public Q_SLOTS:
     void toggleZoom();

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "shell/core_api.h"
+#include "imaging/device_services.h"
+#include "imaging/qt_image.h"
 #include "mainwindow/answer_key_area.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/grading_area.h"
@@ -101,6 +103,9 @@ MainWindow::MainWindow(const AppContext& context, Workbench& bench, Prompter& pr
         m_answerKeyArea->showKey();
     });
     connect(m_gradingArea, &GradingArea::runningChanged, this, &MainWindow::setRunning);
+    connect(m_gradingArea, &GradingArea::cameraRequested, this, &MainWindow::openCamera);
+    connect(m_gradingArea, &GradingArea::scannerRequested, this, &MainWindow::gradeFromScanner);
+    connect(this, &MainWindow::chooseInputDeviceRequested, this, &MainWindow::chooseScannerSource);
 }
 
 MainWindow::~MainWindow() = default;
@@ -316,6 +321,34 @@ void MainWindow::setRunning(bool running)
                           .arg(summary.read)
                           .arg(summary.recognised)
                           .arg(summary.failed));
+}
+
+void MainWindow::openCamera()
+{
+    if (!m_devices || m_gradingArea->isRunning())
+        return;
+    m_devices->openCamera(this, m_bench, m_prompter, [this](int row) { m_gradingArea->cardsAdded(row); });
+    // The camera window sorted the list by status as it closed.
+    m_gradingArea->refresh();
+    m_resultsArea->refresh();
+}
+
+void MainWindow::gradeFromScanner()
+{
+    if (!m_devices || m_gradingArea->isRunning())
+        return;
+    ScanCallbacks callbacks;
+    callbacks.pageAcquired = [this](const Image& page) { m_gradingArea->showPicture(ToQImage(page.view())); };
+    callbacks.cardAdded = [this](int row) { m_gradingArea->cardsAdded(row); };
+    m_devices->gradeFromScanner(this, m_bench, m_prompter, callbacks);
+    m_gradingArea->refresh();
+    m_resultsArea->refresh();
+}
+
+void MainWindow::chooseScannerSource()
+{
+    if (m_devices && !m_gradingArea->isRunning())
+        m_devices->chooseScannerSource(this, m_prompter);
 }
 
 void MainWindow::showAbout()

@@ -31,6 +31,7 @@ namespace tallyon::app {
 class AnswerKeyArea;
 class AppContext;
 class Area;
+class DeviceServices;
 class GradingArea;
 class ResultsArea;
 class RosterArea;
@@ -73,6 +74,10 @@ public:
     // Redraws every area from the workbench.
     void refreshAll();
 
+    // The camera, the scanner and the sound the grading area's buttons use
+    // (none in tests: those buttons then do nothing).
+    void setDeviceServices(DeviceServices* devices) { m_devices = devices; }
+
 Q_SIGNALS:
     // The user confirmed the exit and the window has saved its list positions.
     void exitConfirmed();
@@ -91,6 +96,9 @@ private:
     void showAbout();
     void showPasswordWindow();
     void setRunning(bool running);
+    void openCamera();
+    void gradeFromScanner();
+    void chooseScannerSource();
     Area* area(AreaId id) const;
 
     const AppContext& m_context;
@@ -128,6 +136,7 @@ private:
     QAction* m_contentsAction = nullptr;
     QAction* m_aboutAction = nullptr;
 
+    DeviceServices* m_devices = nullptr;
     QPointer<WheelForwarder> m_wheel;
     bool m_exiting = false;
 };

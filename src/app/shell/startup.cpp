@@ -9,6 +9,7 @@
 #include <QFont>
 
 #include "shell/core_api.h"
+#include "imaging/device_services.h"
 #include "mainwindow/main_window.h"
 #include "shell/app_context.h"
 #include "shell/artwork.h"
@@ -79,6 +80,8 @@ int RunProgram(QApplication& application)
     MessageBoxPrompter prompter(context, nullptr);
     MainWindow window(context, bench, prompter);
     prompter.setParent(&window);
+    DeviceServices devices(context.data(), context.language());
+    window.setDeviceServices(&devices);
     window.load(QStringToPath(QDir::homePath()) / kHandOverKeyFile);
     window.applyCaptions();
     window.applyToolTips();
