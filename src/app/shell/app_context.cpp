@@ -14,6 +14,17 @@ QString AppContext::title() const
     return ToQString(m_language.applicationTitle());
 }
 
+std::filesystem::path AppContext::helpFile() const
+{
+    if (!chineseMode()) {
+        std::error_code error;
+        const std::filesystem::path english = m_data.resolve("help/index.en.html");
+        if (std::filesystem::is_regular_file(english, error))
+            return english;
+    }
+    return m_data.resolve("help/index.html");
+}
+
 QString VersionLabel()
 {
     return QStringLiteral("V%1.%2").arg(kVersionMajor).arg(kVersionMinor);

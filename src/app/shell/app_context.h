@@ -29,8 +29,9 @@ public:
     QString title() const;
 
     std::filesystem::path settingsFile() const { return m_data.resolve(kSettingsFile); }
-    // The user guide's start page.
-    std::filesystem::path helpFile() const { return m_data.resolve("help/index.html"); }
+    // The user guide's start page: "help/index.html" (Chinese), in English
+    // "help/index.en.html" when the data folder has it.
+    std::filesystem::path helpFile() const;
 
 private:
     DataFolder m_data;
