@@ -169,6 +169,25 @@ private Q_SLOTS:
         QCOMPARE(Cell(statistics, 1, 0), f.text(LangKey{"main", "PINGJUNFEN"}));
     }
 
+    void aHandedOverKeyIsImportedOnceAtStart()
+    {
+        test::DataFolderCopy data(true);
+        const fs::path handOver = data.root() / "tg_key.txt";
+        fs::copy_file(data.root() / "ShiJuan" / "Quiz20.CHO", handOver);
+        const AppContext context(DataFolder(data.root()), LanguageTable(data.root() / "Language.txt"));
+        test::ScriptedPrompter prompter;
+        Workbench bench(context.data(), LoadStatusTexts(context.language()));
+        MainWindow window(context, bench, prompter);
+        window.load(handOver);
+        QVERIFY(!fs::exists(handOver));
+        QCOMPARE(bench.currentKeyPath(), std::string("tg_key.txt"));
+        QCOMPARE(bench.keyFiles().selected(), 0);
+        QVERIFY(bench.keyModified()); // the file is gone: closing offers to save it
+        const QTableView* grid = window.answerKeyArea()->keyGrid();
+        QCOMPARE(grid->model()->rowCount(), int(bench.answerKey().questionCount));
+        QVERIFY(grid->model()->rowCount() > 0);
+    }
+
     void captionsAndToolTipsComeFromTheLanguageFile()
     {
         Fixture f;
@@ -420,6 +439,38 @@ private Q_SLOTS:
         QCOMPARE(Background(answers, 2, 1), QColor(255, 128, 128));
         // What the engine found is drawn over the picture (read on a thread).
         QTRY_VERIFY(area->picture()->hasOverlay());
+    }
+
+    void zoomAndAMissingImage()
+    {
+        FakeReader fake;
+        fake.add("gone.jpg", {"4001", "1"});
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        const fs::path card = f.data.root() / "gone.jpg";
+        fs::copy_file(test::SourceDir() / "install" / "sys" / "0.wav", card); // any file: the reader is fake
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        area->gradeImageFile(QString::fromStdString(card.string()));
+        fs::remove(card);
+
+        // A row whose image was deleted: no picture, the answers still shown.
+        area->selectGridRow(1);
+        QVERIFY(!area->picture()->hasImage());
+        QCOMPARE(area->answersGrid()->model()->rowCount(), int(f.bench.answerKey().questionCount));
+        QCOMPARE(Cell(area->answersGrid(), 1, 1), QStringLiteral("A"));
+
+        // A click on the picture enlarges it over the area, another reduces it.
+        CardPicture* picture = area->picture();
+        const QRect reduced = picture->geometry();
+        QCOMPARE(picture->toolTip(), f.text(LangKey{"TOOLTIP", "YUEJUANTU"}));
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QVERIFY(area->isZoomed());
+        QCOMPARE(picture->toolTip(), f.text(LangKey{"TOOLTIP", "YUEJUANTU2"}));
+        QCOMPARE(picture->geometry(), QRect(7, 20, area->width() - 13, area->height() - 27)); // 100, 300, -200, -400 twips
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QVERIFY(!area->isZoomed());
+        QCOMPARE(picture->geometry(), reduced);
     }
 
     void rowsNotReadNormallyAreLightRed()

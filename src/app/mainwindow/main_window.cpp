@@ -19,6 +19,7 @@
 #include "mainwindow/results_area.h"
 #include "mainwindow/roster_area.h"
 #include "mainwindow/twips.h"
+#include "reports/report_actions.h"
 #include "shell/about_box.h"
 #include "shell/app_context.h"
 #include "shell/artwork.h"
@@ -106,6 +107,35 @@ MainWindow::MainWindow(const AppContext& context, Workbench& bench, Prompter& pr
     connect(m_gradingArea, &GradingArea::cameraRequested, this, &MainWindow::openCamera);
     connect(m_gradingArea, &GradingArea::scannerRequested, this, &MainWindow::gradeFromScanner);
     connect(this, &MainWindow::chooseInputDeviceRequested, this, &MainWindow::chooseScannerSource);
+    connect(m_resultsArea, &ResultsArea::exportToSpreadsheetRequested, this, &MainWindow::exportToSpreadsheet);
+    connect(m_resultsArea, &ResultsArea::exportToDocumentRequested, this, &MainWindow::exportToDocuments);
+}
+
+ReportServices MainWindow::reportServices()
+{
+    ReportServices services = DesktopReportServices(m_context.language(), m_prompter);
+    services.showHelp = [this] { ShowHelp(this, QStringLiteral("print")); };
+    return services;
+}
+
+void MainWindow::exportToSpreadsheet()
+{
+    ExportToSpreadsheet(m_bench, reportServices());
+}
+
+void MainWindow::exportToDocuments()
+{
+    ExportToDocuments(this, m_bench, reportServices());
+}
+
+void MainWindow::printBlankCards()
+{
+    PrintBlankCards(this, m_context.data(), reportServices());
+}
+
+void MainWindow::saveBlankCardAsPdf()
+{
+    SaveBlankCardAsPdf(this, m_bench, reportServices());
 }
 
 MainWindow::~MainWindow() = default;
@@ -137,7 +167,7 @@ void MainWindow::buildLeftColumn(QWidget* column)
     connect(m_rosterButton, &QPushButton::clicked, this, [this] { showArea(AreaId::Roster); });
     connect(m_gradingButton, &QPushButton::clicked, this, [this] { showArea(AreaId::Grading); });
     connect(m_resultsButton, &QPushButton::clicked, this, [this] { showArea(AreaId::Results); });
-    connect(m_printButton, &QPushButton::clicked, this, &MainWindow::printBlankCardRequested);
+    connect(m_printButton, &QPushButton::clicked, this, &MainWindow::printBlankCards);
     connect(m_inputDeviceButton, &QPushButton::clicked, this, &MainWindow::chooseInputDeviceRequested);
     connect(m_helpButton, &QPushButton::clicked, this, [this] { ShowHelp(this); });
 }
@@ -147,8 +177,9 @@ void MainWindow::buildMenus()
     m_fileMenu = menuBar()->addMenu(QString());
     m_fileMenu->setObjectName(QStringLiteral("MnuWenJian"));
     m_inputDeviceAction = m_fileMenu->addAction(QString(), this, &MainWindow::chooseInputDeviceRequested);
-    m_printAction = m_fileMenu->addAction(QString(), this, &MainWindow::printBlankCardRequested);
-    m_printerSetupAction = m_fileMenu->addAction(QString(), this, &MainWindow::printerSetupRequested);
+    m_printAction = m_fileMenu->addAction(QString(), this, &MainWindow::printBlankCards);
+    m_pdfAction = m_fileMenu->addAction(QString(), this, &MainWindow::saveBlankCardAsPdf);
+    m_printerSetupAction = m_fileMenu->addAction(QString(), this, [this] { ShowPrinterSetup(this); });
     m_fileMenu->addSeparator();
     m_passwordAction = m_fileMenu->addAction(QString(), this, &MainWindow::showPasswordWindow);
     m_fileMenu->addSeparator();
@@ -171,6 +202,7 @@ void MainWindow::buildMenus()
     m_inputDeviceAction->setObjectName(QStringLiteral("MnuXuanZeShuRuSheBei"));
     m_printAction->setObjectName(QStringLiteral("MnuDaYinDaTiKa"));
     m_printerSetupAction->setObjectName(QStringLiteral("MnuDaYinJiSheZhi"));
+    m_pdfAction->setObjectName(QStringLiteral("MnuBaoCunPdf"));
     m_passwordAction->setObjectName(QStringLiteral("MnuSheZhiMiMa"));
     m_exitAction->setObjectName(QStringLiteral("MnuTuiChu"));
     m_keyAction->setObjectName(QStringLiteral("MnuXuanZeShiJuan"));
@@ -216,6 +248,7 @@ void MainWindow::applyCaptions(const QLocale& systemLocale)
     m_inputDeviceAction->setText(m_context.text(LangKey{"main", "XUANZETUXIANGSHURUSHEBEI"}));
     m_printAction->setText(m_context.text(LangKey{"main", "DAYINDATIKA"}));
     m_printerSetupAction->setText(m_context.text(LangKey{"main", "DAYINJISHEZHI"}));
+    m_pdfAction->setText(m_context.text(LangKey{"main", "BAOCUNKONGBAIDATIKAPDF"}));
     m_passwordAction->setText(m_context.text(LangKey{"main", "SHEZHIGUANLIYUANMIMA"}));
     m_exitAction->setText(m_context.text(LangKey{"main", "tuichu"}));
     m_functionsMenu->setTitle(m_context.text(LangKey{"main", "XITONGGONGNENG"}));

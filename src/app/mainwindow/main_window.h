@@ -28,6 +28,7 @@ class Workbench;
 
 namespace tallyon::app {
 
+struct ReportServices;
 class AnswerKeyArea;
 class AppContext;
 class Area;
@@ -81,10 +82,8 @@ public:
 Q_SIGNALS:
     // The user confirmed the exit and the window has saved its list positions.
     void exitConfirmed();
-    // Commands served by other parts of the program.
+    // "Select image input device" was chosen (served by the device services).
     void chooseInputDeviceRequested();
-    void printBlankCardRequested();
-    void printerSetupRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +98,11 @@ private:
     void openCamera();
     void gradeFromScanner();
     void chooseScannerSource();
+    ReportServices reportServices();
+    void exportToSpreadsheet();
+    void exportToDocuments();
+    void printBlankCards();
+    void saveBlankCardAsPdf();
     Area* area(AreaId id) const;
 
     const AppContext& m_context;
@@ -127,6 +131,7 @@ private:
     QAction* m_inputDeviceAction = nullptr;
     QAction* m_printAction = nullptr;
     QAction* m_printerSetupAction = nullptr;
+    QAction* m_pdfAction = nullptr;
     QAction* m_passwordAction = nullptr;
     QAction* m_exitAction = nullptr;
     QAction* m_keyAction = nullptr;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTextBrowser>
 #include <QUrl>
 
 #include "shell/help_window.h"
@@ -71,7 +72,7 @@ std::filesystem::path HelpFile()
     return Help().file;
 }
 
-void ShowHelp(QWidget* owner)
+void ShowHelp(QWidget* owner, const QString& anchor)
 {
     HelpState& help = Help();
     if (!help.window) {
@@ -81,6 +82,8 @@ void ShowHelp(QWidget* owner)
         if (owner)
             help.window->setWindowIcon(owner->window()->windowIcon());
     }
+    if (!anchor.isEmpty())
+        help.window->browser()->scrollToAnchor(anchor);
     help.window->show();
     help.window->raise();
     help.window->activateWindow();

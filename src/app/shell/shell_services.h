@@ -31,7 +31,8 @@ bool EditImage(const QString& file);
 // caption); `ShowHelp` opens it in the help window.
 void SetHelpFile(const std::filesystem::path& file, const QString& caption = {});
 std::filesystem::path HelpFile();
-void ShowHelp(QWidget* owner = nullptr);
+// `anchor` names a section of the guide ("print" for printing cards).
+void ShowHelp(QWidget* owner = nullptr, const QString& anchor = {});
 
 // F1 in `window` opens the help.
 void InstallHelpKey(QWidget* window);
