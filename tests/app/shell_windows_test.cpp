@@ -1,7 +1,11 @@
 // The shell's small windows: splash, about box, prompt window, the message-box
 // prompter, the button font rule and the mouse-wheel forwarding.
 
+#include <filesystem>
+
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +178,25 @@ private Q_SLOTS:
         QVERIFY(prompter.askYesNoLiteral("Note!", "Will you really delete the achievenemt file: T1"));
         QCOMPARE(seen.title, QStringLiteral("Note!"));
         QCOMPARE(seen.text, QStringLiteral("Will you really delete the achievenemt file: T1"));
+    }
+
+    void theUserGuideShowsPicturesThatExist()
+    {
+        // The guide's pictures are the screenshots of docs/, installed into
+        // help/images; the printing section is opened from the print dialog.
+        for (const char* page : {"index.html", "index.en.html"}) {
+            QFile file(QString::fromStdString((test::SourceDir() / "install" / "help" / page).string()));
+            QVERIFY2(file.open(QIODevice::ReadOnly), page);
+            const QString html = QString::fromUtf8(file.readAll());
+            QVERIFY(html.contains(QStringLiteral("id=\"print\"")));
+            int pictures = 0;
+            const QRegularExpression image(QStringLiteral("src=\"images/([^\"]+)\""));
+            for (auto match = image.globalMatch(html); match.hasNext(); ++pictures) {
+                const std::string name = match.next().captured(1).toStdString();
+                QVERIFY2(std::filesystem::exists(test::SourceDir() / "docs" / name), name.c_str());
+            }
+            QCOMPARE(pictures, 4);
+        }
     }
 
     void buttonFontFollowsTheSystemLocale()
