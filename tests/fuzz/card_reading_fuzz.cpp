@@ -9,28 +9,35 @@
 #include <cstdlib>
 #include <vector>
 
+#include "template/card_template.h"
+
 #include "recognition/card_reading.h"
 
 namespace {
 
+// Shape 0 is the layout of the seed card (a 12 x 14 grid with a header row,
+// three vertical digits, questions of 4 options and a vertical item field);
+// other shapes vary the grid.
 tallyon::CardTemplate FuzzTemplate(std::uint8_t shape)
 {
     tallyon::CardTemplate t;
-    t.headerRows = static_cast<std::int16_t>(shape % 3);
-    t.rows = static_cast<std::int16_t>(2 + shape % 7);
-    t.columns = static_cast<std::int16_t>(2 + (shape / 7) % 9);
-    t.digits = 1;
-    t.examVertical = (shape & 1) != 0;
-    t.examPositions = {{1, 1}};
-    t.options = static_cast<std::int16_t>(1 + shape % 4);
+    t.headerRows = static_cast<std::int16_t>(shape == 0 ? 1 : shape % 3);
+    t.rows = static_cast<std::int16_t>(shape == 0 ? 12 : 2 + shape % 7);
+    t.columns = static_cast<std::int16_t>(shape == 0 ? 14 : 2 + (shape / 7) % 9);
+    t.digits = shape == 0 ? 3 : 1;
+    t.examVertical = shape == 0 || (shape & 1) != 0;
+    t.examPositions = {{2, 1}, {3, 1}, {4, 1}};
+    t.options = static_cast<std::int16_t>(shape == 0 ? 4 : 1 + shape % 4);
     t.questions = 2;
-    t.answerPositions = {{2, 1}, {2, 2}};
+    t.answerPositions = shape == 0 ? std::vector<tallyon::GridPos>{{7, 1}, {7, 2}}
+                                   : std::vector<tallyon::GridPos>{{2, 1}, {2, 2}};
     tallyon::AdditionalItem item;
     item.combineRule = static_cast<std::int16_t>(shape % 9);
-    item.optionCount = 2;
-    item.labels = {"1", "0"};
+    item.optionCount = shape == 0 ? 5 : 2;
+    item.runsDown = shape == 0;
+    item.labels = {"1", "0", "7", " 3", "x"};
     item.fields.resize(1);
-    item.fields[0].first = {2, 2};
+    item.fields[0].first = shape == 0 ? tallyon::GridPos{12, 2} : tallyon::GridPos{2, 2};
     t.items = {item};
     return t;
 }
