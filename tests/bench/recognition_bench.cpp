@@ -12,6 +12,7 @@
 // Usage: tallyon_recognition_bench [repeats]   (median of `repeats`, default 15)
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -69,6 +70,15 @@ using namespace tallyon;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// CPU time of the calling thread in ms: single cards are timed by it, so the
+// figures hold on a busy machine too (the folder is timed by the wall clock).
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 double Median(std::vector<double> v)
 {
@@ -133,7 +143,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("A4 cards at 300 dpi, JPEG quality 75; median of %d runs, milliseconds\n\n", repeats);
+    std::printf("A4 cards at 300 dpi, JPEG quality 75; median of %d runs, milliseconds of thread CPU time\n\n",
+                repeats);
     std::printf("%-16s %9s %8s %11s %10s %8s %11s %12s\n", "card", "jpeg KiB", "decode", "projective", "exact",
                 "ratio", "read/decode", "heap/reading");
     for (const Sample& s : samples) {
@@ -141,9 +152,9 @@ int main(int argc, char** argv)
         long long heap = 0;
         bool right = true;
         for (int r = 0; r < repeats; ++r) {
-            auto start = Clock::now();
+            double start = ThreadCpuMs();
             auto image = DecodeImage(s.jpeg, LoadOptions{.grey = true});
-            decode.push_back(Ms(start));
+            decode.push_back(ThreadCpuMs() - start);
             if (!image)
                 return 1;
             ReadOptions exactOptions;
@@ -156,14 +167,14 @@ int main(int argc, char** argv)
                 if ((k == 0) == projectiveFirst) {
                     const long long before = g_inUse.load();
                     g_peak = before;
-                    start = Clock::now();
+                    start = ThreadCpuMs();
                     reading = ReadCard(image->view(), s.cardTemplate);
-                    projective.push_back(Ms(start));
+                    projective.push_back(ThreadCpuMs() - start);
                     heap = std::max(heap, g_peak.load() - before);
                 } else {
-                    start = Clock::now();
+                    start = ThreadCpuMs();
                     exactReading = ReadCard(image->view(), s.cardTemplate, exactOptions);
-                    exact.push_back(Ms(start));
+                    exact.push_back(ThreadCpuMs() - start);
                 }
             }
             right = right && test::ReadingText(reading) == s.expected && test::ReadingText(exactReading) == s.expected;
@@ -187,8 +198,11 @@ int main(int argc, char** argv)
         two.push_back(ReadFolder(folder, 2));
     }
     const double t1 = Median(one), t2 = Median(two);
-    std::printf("\nfolder of %zu cards (decode + read): 1 thread %.1f ms, 2 threads %.1f ms, speed-up %.2fx"
-                " (cores: %u)\n",
-                folder.size(), t1, t2, t1 / t2, std::thread::hardware_concurrency());
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) < 1)
+        load[0] = -1;
+    std::printf("\nfolder of %zu cards (decode + read, wall clock): 1 thread %.1f ms, 2 threads %.1f ms, speed-up %.2fx"
+                " (cores: %u, load average %.1f)\n",
+                folder.size(), t1, t2, t1 / t2, std::thread::hardware_concurrency(), load[0]);
     return 0;
 }

@@ -59,17 +59,37 @@ void SampleCells(const RunSurface& surface, const GridShape& shape, Orientation 
 {
     const int firstWindow = static_cast<int>(RoundToLong(pitch.y / kFirstPullDivisor));
     const int secondWindow = static_cast<int>(RoundToLong(pitch.y / kSecondPullDivisor));
+    // Cells go through each step in small batches: the pixel reads of the
+    // cells of a batch do not depend on each other, so the processor can wait
+    // for several of them at once. The order does not change any value.
+    constexpr int kBatch = 32;
+    struct Pending {
+        int i, j;
+        Point16 p;
+    };
+    Pending batch[kBatch];
+    int count = 0;
+    auto flush = [&] {
+        for (int k = 0; k < count; ++k)
+            batch[k].p = PullToDarkCentre(surface, batch[k].p, firstWindow);
+        for (int k = 0; k < count; ++k)
+            batch[k].p = PullToDarkCentre(surface, batch[k].p, secondWindow);
+        for (int k = 0; k < count; ++k) {
+            const GridPos cell = StoredCell(shape, o, batch[k].i, batch[k].j);
+            cells.at(cell.row, cell.col) = CellMean(surface, batch[k].p, pitch.x);
+            if (centres)
+                centres->push_back(CellCentre{cell, batch[k].p});
+        }
+        count = 0;
+    };
     for (int i = lines.down.first + 1; i <= lines.down.last; ++i) {
         for (int j = lines.across.first + 1; j <= lines.across.last; ++j) {
-            Point16 p = model.centre(i, j);
-            p = PullToDarkCentre(surface, p, firstWindow);
-            p = PullToDarkCentre(surface, p, secondWindow);
-            const GridPos cell = StoredCell(shape, o, i, j);
-            cells.at(cell.row, cell.col) = CellMean(surface, p, pitch.x);
-            if (centres)
-                centres->push_back(CellCentre{cell, p});
+            batch[count++] = Pending{i, j, model.centre(i, j)};
+            if (count == kBatch)
+                flush();
         }
     }
+    flush();
 }
 
 void LevelLighting(const GridShape& shape, CellGreyMatrix& cells)

@@ -66,6 +66,8 @@ RunSurface::RunSurface(const ImageView& image)
 {
 }
 
+std::uint8_t RunSurface::colourGrey(int x, int y) const { return m_image.grey(x, y); }
+
 RunSurface MakeRunSurface(const ImageView& image)
 {
     RunSurface surface(image);
@@ -123,10 +125,33 @@ Point16 PullToDarkCentre(const RunSurface& surface, Point16 p, int window)
 {
     const double u = window / 5.0;
     const double range = static_cast<double>(surface.calibration.brightest) - surface.calibration.darkest;
+    long long before[4], after[4]; // positions p - k u and p + k u, k = 2..5, in x, then in y
     int sumX = 0, sumY = 0;
     for (int k = 2; k <= 5; ++k) {
-        sumX += surface.grey(RoundToLong(p.x + k * u), p.y) - surface.grey(RoundToLong(p.x - k * u), p.y);
-        sumY += surface.grey(p.x, RoundToLong(p.y + k * u)) - surface.grey(p.x, RoundToLong(p.y - k * u));
+        before[k - 2] = RoundToLong(p.x - k * u);
+        after[k - 2] = RoundToLong(p.x + k * u);
+    }
+    // Most samples lie well inside a grey image: read those through one
+    // pointer; everything else through the checked read.
+    if (surface.directWithin(before[3], p.y, after[3], p.y)) {
+        const std::uint8_t* row = surface.pixelAt(0, p.y);
+        for (int k = 0; k < 4; ++k)
+            sumX += row[after[k] * surface.pixelStep()] - row[before[k] * surface.pixelStep()];
+    } else {
+        for (int k = 0; k < 4; ++k)
+            sumX += surface.grey(after[k], p.y) - surface.grey(before[k], p.y);
+    }
+    for (int k = 2; k <= 5; ++k) {
+        before[k - 2] = RoundToLong(p.y - k * u);
+        after[k - 2] = RoundToLong(p.y + k * u);
+    }
+    if (surface.directWithin(p.x, before[3], p.x, after[3])) {
+        const std::uint8_t* column = surface.pixelAt(p.x, 0);
+        for (int k = 0; k < 4; ++k)
+            sumY += column[after[k] * surface.rowStep()] - column[before[k] * surface.rowStep()];
+    } else {
+        for (int k = 0; k < 4; ++k)
+            sumY += surface.grey(p.x, after[k]) - surface.grey(p.x, before[k]);
     }
     return MakePoint(RoundToLong(p.x - sumX * u / range), RoundToLong(p.y - sumY * u / range));
 }
@@ -138,14 +163,22 @@ std::int16_t CellMean(const RunSurface& surface, Point16 p, double pitchX)
     const double outer = pitchX / 5;
     const double inner = pitchX / 10;
     const double offsets[5] = {-outer, -inner, 0.0, inner, outer};
-    long long xs[5];
-    for (int j = 0; j < 5; ++j)
-        xs[j] = RoundToLong(p.x + offsets[j]);
+    long long xs[5], ys[5];
+    for (int k = 0; k < 5; ++k) {
+        xs[k] = RoundToLong(p.x + offsets[k]);
+        ys[k] = RoundToLong(p.y + offsets[k]);
+    }
     int sum = 0;
-    for (double dy : offsets) {
-        const long long y = RoundToLong(p.y + dy);
-        for (long long x : xs)
-            sum += surface.grey(x, y);
+    if (surface.directWithin(xs[0], ys[0], xs[4], ys[4])) {
+        for (long long y : ys) {
+            const std::uint8_t* row = surface.pixelAt(0, y);
+            for (long long x : xs)
+                sum += row[x * surface.pixelStep()];
+        }
+    } else {
+        for (long long y : ys)
+            for (long long x : xs)
+                sum += surface.grey(x, y);
     }
     return static_cast<std::int16_t>(RoundToLong(sum / 25.0));
 }

@@ -7,6 +7,7 @@
 // image reads as grey 28 (dark). Points are 16-bit; a point computed beyond the
 // 16-bit range saturates, which keeps it outside any image a run accepts.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "imaging/image_view.h"
@@ -46,12 +47,24 @@ public:
         if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
             return kOutsideGrey;
         // Grey images, the common case, are read directly.
-        if (m_grey8)
+        if (m_grey8) [[likely]]
             return m_origin[x * m_pixelStep + y * m_rowStep];
-        return m_image.grey(static_cast<int>(x), static_cast<int>(y));
+        return colourGrey(static_cast<int>(x), static_cast<int>(y));
     }
 
+    // True when every pixel of the rectangle [x0, x1] x [y0, y1] lies inside a
+    // grey image, so that `pixelAt` may read it directly.
+    bool directWithin(long long x0, long long y0, long long x1, long long y1) const
+    {
+        return m_grey8 && x0 >= 0 && y0 >= 0 && x1 < m_image.width() && y1 < m_image.height();
+    }
+    const std::uint8_t* pixelAt(long long x, long long y) const { return m_origin + x * m_pixelStep + y * m_rowStep; }
+    std::ptrdiff_t pixelStep() const { return m_pixelStep; }
+    std::ptrdiff_t rowStep() const { return m_rowStep; }
+
 private:
+    std::uint8_t colourGrey(int x, int y) const;
+
     ImageView m_image;
     bool m_grey8 = false;
     const std::uint8_t* m_origin = nullptr;
