@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "common/text.h"
 #include "grading/workbench.h"
 #include "shell/data_folder.h"
@@ -91,74 +92,6 @@ int EntryNamed(const FileList& list, const std::string& name, std::string_view e
     return 0;
 }
 
-// JSON string literal as "read" writes it: quotes, backslashes and control
-// characters escaped; bytes that are not valid UTF-8 become U+FFFD.
-void AppendJsonString(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (valid)
-            valid = !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
-                    && !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
-        if (valid) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    out += '"';
-}
-
-void AppendJsonList(std::string& out, const std::vector<std::string>& texts)
-{
-    out += '[';
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        AppendJsonString(out, texts[i]);
-    }
-    out += ']';
-}
 
 std::string JsonNumber(double value)
 {
@@ -186,9 +119,9 @@ std::string FormatCardLine(const CardLine& card, const Workbench& bench, int row
         out += ", \"status\": \"ok\", \"exam_number\": ";
         AppendJsonString(out, card.examNumber);
         out += ", \"answers\": ";
-        AppendJsonList(out, card.answers);
+        AppendJsonArray(out, card.answers);
         out += ", \"items\": ";
-        AppendJsonList(out, card.items);
+        AppendJsonArray(out, card.items);
     } else {
         out += ", \"status\": \"unreadable\", \"reason\": ";
         AppendJsonString(out, card.reason);

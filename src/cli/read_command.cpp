@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "common/text.h"
 #include "imaging/image_loader.h"
 #include "recognition/card_reading.h"
@@ -175,69 +176,6 @@ bool CollectImages(const std::vector<std::string>& inputs, std::vector<std::stri
             images.push_back(prefix + name);
     }
     return ok;
-}
-
-// JSON string literal: quotes, backslashes and control characters escaped;
-// bytes that are not valid UTF-8 become U+FFFD.
-void AppendJsonString(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
-            ++i;
-            continue;
-        }
-        // The length of a well-formed UTF-8 sequence starting here, or 0.
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (c >= 0xC2 && c <= 0xDF) { length = 2; code = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { length = 3; code = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { length = 4; code = c & 0x07; }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (valid)
-            valid = !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
-                && !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
-        if (valid) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    out += '"';
-}
-
-void AppendJsonArray(std::string& out, const std::vector<std::string>& texts)
-{
-    out += '[';
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i)
-            out += ", ";
-        AppendJsonString(out, texts[i]);
-    }
-    out += ']';
 }
 
 std::string FailureText(const Failure& failure)

@@ -131,6 +131,7 @@ KeyReadOutcome ReadAnswerKey(const IniDocument& file, AnswerKey& key)
     const std::string templateName = file.read(kMainSection, kTemplateNameKey);
     if (ParseNumber(templateName) > 0)
         outcome.templateName = Trim(templateName);
+    outcome.storedTemplateName = Trim(templateName);
 
     key.standard = ToInt16(number(kStandardKey));
     // A count outside 0..500 is a damaged file; keep it within the records.
@@ -158,8 +159,9 @@ void WriteAnswerKey(const AnswerKey& key, IniDocument& file)
     // as one write per key, with the file indexed once.
     std::vector<std::pair<std::string, std::string>> main;
     main.emplace_back(kTemplatePositionKey, FormatInteger(key.templatePosition));
-    // The template is restored through its position; the name is kept for the
-    // reader's eye (and read back only when it starts with a positive number).
+    // The name restores the template when that template is listed (see the
+    // workbench); keys of older installations store no name and rely on the
+    // position alone.
     main.emplace_back(kTemplateNameKey, key.templateName);
     main.emplace_back(kStandardKey, FormatGeneral(static_cast<double>(key.standard)));
     main.emplace_back(kQuestionCountKey, FormatGeneral(static_cast<double>(key.questionCount)));

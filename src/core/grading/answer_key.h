@@ -109,6 +109,8 @@ struct KeyReadOutcome {
     std::string templateName;   // "DATIKALEIXING" when its numeric value is
                                 // positive (the caller loads that template and,
                                 // when it loads, stores the name); else ""
+    std::string storedTemplateName; // "DATIKALEIXING" trimmed, whatever it starts
+                                    // with ("" in keys that store no name)
 };
 
 // Reads a key file into `key`:

@@ -173,10 +173,27 @@ bool Workbench::loadKeyFrom(const fs::path& file, Prompter& prompter)
             m_key.templatePosition = keyPosition;
         }
     }
+    // A key written by this program names its template: when that template is
+    // listed, it is the key's template wherever the list puts it today. The
+    // position alone cannot name the first template (only a position above 0
+    // is taken) and moves when a template is added; keys of older installations
+    // store no name and keep the position rule.
+    if (const int named = listedTemplate(outcome.storedTemplateName); named >= 0)
+        m_key.templatePosition = static_cast<std::int16_t>(named);
     m_questionOrder.clear();
     // Showing the key selects its template in the template list, which loads it.
     selectTemplate(m_key.templatePosition, prompter);
     return true;
+}
+
+int Workbench::listedTemplate(std::string_view storedName) const
+{
+    if (storedName.empty())
+        return -1;
+    for (std::size_t i = 0; i < m_templateNames.size(); ++i)
+        if (EqualsIgnoreCase(m_templateNames[i], storedName))
+            return static_cast<int>(i);
+    return -1;
 }
 
 void Workbench::selectKeyFile(int entry, Prompter& prompter)

@@ -381,6 +381,8 @@ private:
     bool loadKeyFrom(const std::filesystem::path& file, Prompter& prompter);
     void recreateScores();
     void applyTemplate(CardTemplate cardTemplate, int position);
+    // Position in the template list of the template a key file names, or -1.
+    int listedTemplate(std::string_view storedName) const;
     void applyCard(int row, const GradedCard& card);
     GradedCard readImageFile(const std::filesystem::path& image, Orientation previous) const;
     // Reads list rows `rows` in order; progress reports (progressDone[i], total).

@@ -24,7 +24,7 @@ bool BaseNameRefused(std::string_view base) { return base.find_first_of("\\/:.")
 
 } // namespace
 
-void Workbench::selectResultsFile(int entry, Prompter&)
+void Workbench::selectResultsFile(int entry, Prompter& prompter)
 {
     m_resultsFiles.select(entry);
     if (entry <= 0 || entry >= m_resultsFiles.count())
@@ -41,6 +41,13 @@ void Workbench::selectResultsFile(int entry, Prompter&)
                           found == m_templateNames.end() ? -1 : static_cast<int>(found - m_templateNames.begin()));
             m_key.templatePosition = keyPosition;
         }
+    }
+    // The set was graded with the template its key names: take it when listed,
+    // so the analysis counts exam-number digits and item names of that card.
+    if (const int named = listedTemplate(key.storedTemplateName); named >= 0) {
+        m_key.templatePosition = static_cast<std::int16_t>(named);
+        if (named != m_templatePosition)
+            selectTemplate(named, prompter);
     }
     m_questionOrder.clear();
     m_currentRow = 0;

@@ -46,6 +46,34 @@ TEST(WorkbenchKeys, SelectLoadsKeyAndItsTemplate)
     EXPECT_EQ(b.bench.keyListPosition(), -1);
 }
 
+TEST(WorkbenchKeys, AKeyNamingAListedTemplateRestoresIt)
+{
+    // The first template of the list has position 0, which the position rule
+    // never takes; a key that names its template restores it anyway. A key
+    // without a name keeps the position rule (the template stays).
+    Bench b;
+    std::string exam = test::QuizKeyText(2, {"1", "2"});
+    exam.replace(exam.find("DATIKALEIXINGXUHAO=1"), 20, "DATIKALEIXINGXUHAO=0\r\nDATIKALEIXING=exam50");
+    test::WriteFile(b.data / "ShiJuan/exam.CHO", exam);
+    std::string old = test::QuizKeyText(2, {"1", "2"});
+    old.replace(old.find("DATIKALEIXINGXUHAO=1"), 20, "DATIKALEIXINGXUHAO=0\r\nDATIKALEIXING=");
+    test::WriteFile(b.data / "ShiJuan/old.CHO", old);
+    test::WriteFile(b.data / "ShiJuan/quiz.CHO", test::QuizKeyText(3, {"1", "2", "34"}));
+    b.start();
+    ASSERT_EQ(b.bench.keyFiles().entries(), (std::vector<std::string>{"Blank document", "exam.CHO", "old.CHO", "quiz.CHO"}));
+
+    b.bench.selectKeyFile(3, b.prompter);
+    EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20");
+    b.bench.selectKeyFile(1, b.prompter);
+    EXPECT_EQ(b.bench.cardTemplate().name, "Exam50");
+    EXPECT_EQ(b.bench.templatePosition(), 0);
+    EXPECT_EQ(b.bench.answerKey().templatePosition, 0);
+
+    b.bench.selectKeyFile(3, b.prompter);
+    b.bench.selectKeyFile(2, b.prompter);
+    EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20") << "no stored name: a position of 0 is not taken";
+}
+
 TEST(WorkbenchKeys, SaveAsDialogue)
 {
     struct Case {
