@@ -85,6 +85,10 @@ std::string TextOf(pugi::xml_node paragraph)
 struct WordDocument::Impl {
     pugi::xml_document document;
     pugi::xml_node body;
+    // The rows of the table last asked for: filling a table of ten thousand
+    // rows cell by cell must not walk the table for every cell.
+    mutable int cachedTable = 0;
+    mutable std::vector<pugi::xml_node> cachedRows;
 
     pugi::xml_node table(int index) const
     {
@@ -97,8 +101,19 @@ struct WordDocument::Impl {
 
     pugi::xml_node row(int tableIndex, int rowIndex) const
     {
-        return NthChild(table(tableIndex), "tr", rowIndex);
+        if (cachedTable != tableIndex) {
+            cachedRows.clear();
+            for (pugi::xml_node child : table(tableIndex).children())
+                if (Is(child, "tr"))
+                    cachedRows.push_back(child);
+            cachedTable = tableIndex;
+        }
+        if (rowIndex < 1 || rowIndex > static_cast<int>(cachedRows.size()))
+            return {};
+        return cachedRows[static_cast<std::size_t>(rowIndex - 1)];
     }
+
+    void forgetRows() const { cachedTable = 0; }
 
     pugi::xml_node cell(int tableIndex, int rowIndex, int column) const
     {
@@ -197,11 +212,8 @@ int WordDocument::tableCount() const
 
 int WordDocument::rowCount(int table) const
 {
-    int rows = 0;
-    for (pugi::xml_node child : m_impl->table(table).children())
-        if (Is(child, "tr"))
-            ++rows;
-    return rows;
+    m_impl->row(table, 1); // fills the row list of that table
+    return static_cast<int>(m_impl->cachedRows.size());
 }
 
 void WordDocument::insertRowsBelow(int table, int row, int count)
@@ -212,6 +224,7 @@ void WordDocument::insertRowsBelow(int table, int row, int count)
     pugi::xml_node parent = source.parent();
     for (int i = 0; i < count; ++i)
         parent.insert_copy_after(source, source);
+    m_impl->forgetRows();
 }
 
 void WordDocument::removeRow(int table, int row)
@@ -219,6 +232,7 @@ void WordDocument::removeRow(int table, int row)
     const pugi::xml_node node = m_impl->row(table, row);
     if (node)
         node.parent().remove_child(node);
+    m_impl->forgetRows();
 }
 
 bool WordDocument::setCellText(int table, int row, int column, std::string_view text)
