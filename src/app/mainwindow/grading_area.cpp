@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -435,8 +436,11 @@ void GradingArea::requestOverlay(const QString& file)
     ReadOptions options;
     options.keepCellCentres = true;
     options.questionLimit = m_bench.answerKey().questionCount;
-    // The reading runs on a thread of its own with copies of what it needs.
-    QThread* thread = QThread::create([this, request, file, cardTemplate = m_bench.cardTemplate(), options,
+    // The reading runs on a thread of its own with copies of what it needs;
+    // its result comes back through the application object, which outlives
+    // this area, and is dropped when the area has gone or shows another card.
+    QPointer<GradingArea> self(this);
+    QThread* thread = QThread::create([self, request, file, cardTemplate = m_bench.cardTemplate(), options,
                                        previous = m_bench.carriedOrientation()] {
         LoadOptions grey;
         grey.grey = true;
@@ -446,10 +450,10 @@ void GradingArea::requestOverlay(const QString& file)
         const CardReading reading = ReadCard(image->view(), cardTemplate, options, previous);
         CardOverlay overlay = MakeCardOverlay(reading, cardTemplate);
         QMetaObject::invokeMethod(
-            this,
-            [this, request, overlay = std::move(overlay)] {
-                if (request == m_overlayRequest)
-                    m_picture->setOverlay(overlay);
+            qApp,
+            [self, request, overlay = std::move(overlay)] {
+                if (self && request == self->m_overlayRequest)
+                    self->m_picture->setOverlay(overlay);
             },
             Qt::QueuedConnection);
     });
