@@ -1,4 +1,5 @@
 #include "common/files.h"
+#include "common/write_faults.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -126,7 +127,49 @@ std::string Convert(std::string_view bytes, const char* to, const char* from)
     return out;
 }
 
+// The fault a test set for this thread's writes (common/write_faults.h).
+struct FaultState {
+    bool active = false;
+    WriteFault fault;
+    int writes = 0;   // writes started since the fault was set
+    int failures = 0; // of them, the ones that failed
+};
+thread_local FaultState t_fault;
+
+// Whether the write being made fails at `step`; counted once per write.
+class FaultProbe {
+public:
+    FaultProbe() : m_fails(t_fault.active && t_fault.writes++ >= t_fault.fault.writesBeforeFailure) {}
+    bool failsAt(WriteStep step) const
+    {
+        if (!m_fails || t_fault.fault.step != step)
+            return false;
+        ++t_fault.failures;
+        errno = t_fault.fault.error;
+        return true;
+    }
+    // Bytes to write before the simulated failure, or all of them.
+    std::string_view allowed(std::string_view bytes) const
+    {
+        if (!m_fails || t_fault.fault.step != WriteStep::Write)
+            return bytes;
+        return bytes.substr(0, std::min(bytes.size(), t_fault.fault.bytesBeforeFailure));
+    }
+
+private:
+    bool m_fails;
+};
+
 } // namespace
+
+ScopedWriteFault::ScopedWriteFault(const WriteFault& fault)
+{
+    t_fault = FaultState{true, fault, 0, 0};
+}
+
+ScopedWriteFault::~ScopedWriteFault() { t_fault = FaultState{}; }
+
+int ScopedWriteFault::failures() const { return t_fault.failures; }
 
 Result<std::string> ReadFileBytes(const fs::path& file)
 {
@@ -164,8 +207,9 @@ Result<void> WriteFileAtomic(const fs::path& requested, std::string_view bytes)
 
     // The temporary file sits beside the target so the rename stays on one
     // file system and is atomic.
+    const FaultProbe probe;
     std::string tempName;
-    const int fd = CreateTempFile(folder, file, tempName);
+    const int fd = probe.failsAt(WriteStep::CreateTemporary) ? -1 : CreateTempFile(folder, file, tempName);
     if (fd < 0)
         return MakeFailure(FailureCode::WriteFailed, file.string() + ": " + ErrnoText(errno));
     FileDescriptor temp(fd);
@@ -177,17 +221,19 @@ Result<void> WriteFileAtomic(const fs::path& requested, std::string_view bytes)
     };
 
     int writeError = 0;
-    if (!WriteAll(temp.get(), bytes, writeError))
+    if (!WriteAll(temp.get(), probe.allowed(bytes), writeError))
         return fail(writeError);
+    if (probe.failsAt(WriteStep::Write))
+        return fail(errno);
     // A replaced file keeps its permissions.
     struct stat old {};
     if (::stat(file.c_str(), &old) == 0 && ::fchmod(temp.get(), old.st_mode & 07777) != 0)
         return fail(errno);
-    if (::fsync(temp.get()) != 0)
+    if (probe.failsAt(WriteStep::Sync) || ::fsync(temp.get()) != 0)
         return fail(errno);
     if (temp.close() != 0)
         return fail(errno);
-    if (::rename(tempName.c_str(), file.c_str()) != 0)
+    if (probe.failsAt(WriteStep::Rename) || ::rename(tempName.c_str(), file.c_str()) != 0)
         return fail(errno);
 
     // Make the rename itself durable; a failure here cannot undo the write.
