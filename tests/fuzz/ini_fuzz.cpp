@@ -1,11 +1,13 @@
 // Fuzz target: an INI file (settings, language file, template, answer key) read
-// and edited in memory. Input: the file's bytes, then optionally "\0section\0
-// key\0value" for the edit; without them the first key of the file is edited.
+// and edited in memory. Input: the file's bytes, then any number of edits
+// "\0section\0key\0value"; without one the first key of the file is edited.
 //
 // Checked besides memory safety: a value read is at most 255 bytes; find and
 // read agree; after an accepted edit the key reads back as written (trimmed,
 // unquoted, cut) and every other key of the file reads as before, in the edited
-// document and in one parsed afresh from its bytes.
+// document and in one parsed afresh from its bytes; and a run of edits gives
+// the same bytes as the same edits made each on a document parsed afresh (the
+// document keeps its index up to date instead of rebuilding it).
 
 #include <cstddef>
 #include <cstdint>
@@ -89,36 +91,10 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// The first edit: the key reads back as written, every other key as before.
+void CheckEdit(const IniDocument& document, const std::vector<KeyName>& names, const std::vector<std::string>& before,
+               const std::string& section, const std::string& key, const std::string& value, bool wasUtf8)
 {
-    tallyon::fuzz::FuzzInput input(data, size);
-    const std::string file(input.until('\0'));
-    std::string section(input.until('\0'));
-    std::string key(input.until('\0'));
-    std::string value(input.restText());
-
-    IniDocument document(file);
-    const std::vector<KeyName> names = ScanKeyNames(file, 16);
-    std::vector<std::string> before;
-    for (const KeyName& name : names) {
-        const std::string read = document.read(name.section, name.key);
-        TALLYON_FUZZ_CHECK(read.size() <= tallyon::kIniValueLimit * 4); // GB18030 grows in UTF-8
-        TALLYON_FUZZ_CHECK(document.find(name.section, name.key).value_or("") == read);
-        before.push_back(read);
-    }
-    if (section.empty() && key.empty()) {
-        if (names.empty())
-            return 0;
-        section = names.front().section;
-        key = names.front().key;
-        value = " 7 ";
-    }
-
-    const bool wasUtf8 = !document.isGb18030();
-    if (!document.write(section, key, value))
-        return 0;
     const bool checkValues = wasUtf8 && tallyon::IsValidUtf8(value) && tallyon::IsValidUtf8(section)
                              && tallyon::IsValidUtf8(key);
     if (checkValues)
@@ -136,6 +112,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (sameEncoding)
             TALLYON_FUZZ_CHECK(reparsed.read(names[i].section, names[i].key)
                                == document.read(names[i].section, names[i].key));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    tallyon::fuzz::FuzzInput input(data, size);
+    const std::string file(input.until('\0'));
+    std::string section(input.until('\0'));
+    std::string key(input.until('\0'));
+    std::string value(input.until('\0'));
+
+    IniDocument document(file);
+    const std::vector<KeyName> names = ScanKeyNames(file, 16);
+    std::vector<std::string> before;
+    for (const KeyName& name : names) {
+        const std::string read = document.read(name.section, name.key);
+        TALLYON_FUZZ_CHECK(read.size() <= tallyon::kIniValueLimit * 4); // GB18030 grows in UTF-8
+        TALLYON_FUZZ_CHECK(document.find(name.section, name.key).value_or("") == read);
+        before.push_back(read);
+    }
+    if (section.empty() && key.empty() && !names.empty()) {
+        section = names.front().section;
+        key = names.front().key;
+        value = " 7 ";
+    }
+    const bool wasUtf8 = !document.isGb18030();
+    if (document.write(section, key, value))
+        CheckEdit(document, names, before, section, key, value, wasUtf8);
+
+    // Further edits, each compared with the same edit on a fresh parse.
+    while (!input.empty()) {
+        const std::string nextSection(input.until('\0'));
+        const std::string nextKey(input.until('\0'));
+        const std::string nextValue(input.until('\0'));
+        IniDocument fresh(document.bytes());
+        const IniDocument snapshot = document; // shares the index until the edit
+        const bool comparable = fresh.isGb18030() == document.isGb18030();
+        const bool written = document.write(nextSection, nextKey, nextValue);
+        TALLYON_FUZZ_CHECK(snapshot.find(nextSection, nextKey) == IniDocument(snapshot.bytes()).find(nextSection, nextKey));
+        const bool freshWritten = fresh.write(nextSection, nextKey, nextValue);
+        TALLYON_FUZZ_CHECK(written == freshWritten);
+        if (comparable)
+            TALLYON_FUZZ_CHECK(document.bytes() == fresh.bytes());
+        if (comparable && written)
+            TALLYON_FUZZ_CHECK(document.find(nextSection, nextKey) == fresh.find(nextSection, nextKey));
     }
     return 0;
 }
