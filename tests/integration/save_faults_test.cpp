@@ -1,6 +1,8 @@
 // Every save of the system, interrupted at each step of its write: the caller
-// is told it failed (never success), the file it would have replaced stays
-// byte for byte, and no temporary file is left in the folder.
+// is told it failed (never success), the files it would have replaced stay
+// byte for byte, and no temporary file is left in the folder. The desktop
+// program's save commands show the failure instead of "file saved" and keep
+// the table marked as modified.
 //
 // Faults come from the crash-safe write's test hook (common/write_faults.h): no
 // temporary file (a read-only folder), a write that fails at once or part way
@@ -19,6 +21,10 @@
 #include <gtest/gtest.h>
 
 #include "common/write_faults.h"
+#include "core/grading/bench_fixture.h"
+#include "grading/answer_key.h"
+#include "grading/results_set.h"
+#include "grading/roster.h"
 #include "imaging/image_file_output.h"
 #include "imaging/image_loader.h"
 #include "shell/ini.h"
@@ -33,12 +39,11 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-// One way the system saves a file: `file` in the folder holds `old` before the
-// save; `save` writes it anew and says whether it reported success.
+// One way the system saves: the files it replaces (name in the folder, old
+// bytes); `save` writes them anew and says whether it reported success.
 struct SavePath {
     const char* name;
-    const char* file;
-    std::string old;
+    std::vector<std::pair<std::string, std::string>> files;
     std::function<bool(const fs::path& folder)> save;
 };
 
@@ -50,25 +55,84 @@ Image SmallImage()
     return image;
 }
 
+AnswerKey SmallKey()
+{
+    AnswerKey key;
+    key.questionCount = 2;
+    key.setSlot(1, kAnswerSlot, "13");
+    key.setSlot(2, kAnswerSlot, "2");
+    return key;
+}
+
+// Tables of a results set with one graded card.
+struct SetTables {
+    MergedResults merged;
+    AnswerKey key = SmallKey();
+    AnswerMatrix answers;
+    ScoreMatrix scores;
+    GradingList list;
+    SetTables()
+    {
+        list.appendRow("cards/a.jpg");
+        list.setCell(1, kExamNumberColumn, "0001");
+        answers.set(1, 1, "13");
+        scores.set(1, 1, 2.0f);
+    }
+};
+
+ResultsSetPaths SetPaths(const fs::path& folder)
+{
+    return {folder / "set.CHO", folder / "set.txt", folder / "set.DAN", folder / "set.FEN", folder / "set.JAN"};
+}
+
 std::vector<SavePath> SavePaths()
 {
     const std::string oldIni = "; kept\r\n[USER]\r\nSHIJUAN=3\r\n[main]\r\nZONGTS= 50\r\n";
     const std::string oldImage = "old image bytes";
     return {
-        {"setting", "sys.cho", oldIni,
+        {"setting", {{"sys.cho", oldIni}},
          [](const fs::path& folder) { return WriteSetting(folder / "sys.cho", kAnswerKeyListPositionKey, 5); }},
-        {"ini key", "exam.CHO", oldIni,
+        {"ini key", {{"exam.CHO", oldIni}},
          [](const fs::path& folder) { return WriteKey("main", "ZONGTS", " 60", folder / "exam.CHO"); }},
-        {"bmp", "card.bmp", oldImage,
+        {"answer key", {{"exam.CHO", oldIni}},
+         [](const fs::path& folder) { return SaveAnswerKey(SmallKey(), folder / "exam.CHO").has_value(); }},
+        {"roster", {{"class.TXT", "\"0001\",\"Li\",\"5\",\"\"\r\n"}},
+         [](const fs::path& folder) {
+             Roster roster;
+             roster.appendRow("0002", "Wang", "3");
+             return SaveRoster(roster, folder / "class.TXT").has_value();
+         }},
+        {"results set",
+         {{"set.txt", "\"0001\",\"Li\"\r\n"}, {"set.CHO", oldIni}, {"set.DAN", "1,2\r\n"}, {"set.FEN", " 1, 1\r\n"},
+          {"set.JAN", "\"cards/old.jpg\",\"Normal\"\r\n"}},
+         [](const fs::path& folder) {
+             SetTables tables;
+             return SaveResultsSet(SetPaths(folder), ResultsTables{tables.merged, tables.key, tables.answers,
+                                                                    tables.scores, tables.list})
+                 .has_value();
+         }},
+        {"bmp", {{"card.bmp", oldImage}},
          [](const fs::path& folder) { return SaveBmp24(SmallImage().view(), folder / "card.bmp").has_value(); }},
-        {"png", "card.png", oldImage,
+        {"png", {{"card.png", oldImage}},
          [](const fs::path& folder) { return SavePng(SmallImage().view(), folder / "card.png").has_value(); }},
-        {"jpeg", "card.jpg", oldImage,
+        {"jpeg", {{"card.jpg", oldImage}},
          [](const fs::path& folder) {
              const auto bytes = EncodeJpegPlatform(SmallImage().view(), 75);
              return bytes && WriteImageFile(folder / "card.jpg", *bytes).has_value();
          }},
     };
+}
+
+void WriteOld(const fs::path& folder, const SavePath& path)
+{
+    for (const auto& [name, bytes] : path.files)
+        WriteFile(folder / name, bytes);
+}
+
+void ExpectOld(const fs::path& folder, const SavePath& path)
+{
+    for (const auto& [name, bytes] : path.files)
+        EXPECT_EQ(ReadFile(folder / name), bytes) << name;
 }
 
 struct FaultCase {
@@ -93,40 +157,49 @@ std::vector<std::string> Entries(const fs::path& folder)
     return names;
 }
 
-TEST(SaveFaults, EverySaveReportsAFailedWriteAndKeepsTheOldFile)
+TEST(SaveFaults, EverySaveReportsAFailedWriteAndKeepsTheOldFiles)
 {
     for (const SavePath& path : SavePaths()) {
         for (const FaultCase& fault : kFaults) {
-            SCOPED_TRACE(std::string(path.name) + ", " + fault.name);
-            TempDir dir;
-            WriteFile(dir / path.file, path.old);
-            const auto before = Entries(dir.path());
-            bool saved = true;
-            int failures = 0;
-            {
-                ScopedWriteFault injected(fault.fault);
-                saved = path.save(dir.path());
-                failures = injected.failures();
+            // A save of several files fails at each of them in turn.
+            for (int before = 0; before < static_cast<int>(path.files.size()); ++before) {
+                SCOPED_TRACE(std::string(path.name) + ", " + fault.name + ", file " + std::to_string(before + 1));
+                TempDir dir;
+                WriteOld(dir.path(), path);
+                const auto entries = Entries(dir.path());
+                WriteFault injected = fault.fault;
+                injected.writesBeforeFailure = before;
+                bool saved = true;
+                int failures = 0;
+                {
+                    ScopedWriteFault scoped(injected);
+                    saved = path.save(dir.path());
+                    failures = scoped.failures();
+                }
+                EXPECT_FALSE(saved);
+                EXPECT_GE(failures, 1) << "the save did not go through the crash-safe write";
+                // Renames come last, once every file is written; the first one
+                // failing leaves all old files.
+                if (fault.fault.step != WriteStep::Rename || before == 0)
+                    ExpectOld(dir.path(), path);
+                EXPECT_EQ(Entries(dir.path()), entries);
             }
-            EXPECT_FALSE(saved);
-            EXPECT_GE(failures, 1) << "the save did not go through the crash-safe write";
-            EXPECT_EQ(ReadFile(dir / path.file), path.old);
-            EXPECT_EQ(Entries(dir.path()), before);
         }
     }
 }
 
-// The same saves without a fault replace the file: the cases above test real
+// The same saves without a fault replace the files: the cases above test real
 // writes, not saves that never happen.
-TEST(SaveFaults, WithoutAFaultEverySaveReplacesTheFile)
+TEST(SaveFaults, WithoutAFaultEverySaveReplacesTheFiles)
 {
     for (const SavePath& path : SavePaths()) {
         SCOPED_TRACE(path.name);
         TempDir dir;
-        WriteFile(dir / path.file, path.old);
+        WriteOld(dir.path(), path);
         EXPECT_TRUE(path.save(dir.path()));
-        EXPECT_NE(ReadFile(dir / path.file), path.old);
-        EXPECT_EQ(Entries(dir.path()).size(), 1u);
+        for (const auto& [name, bytes] : path.files)
+            EXPECT_NE(ReadFile(dir / name), bytes) << name;
+        EXPECT_EQ(Entries(dir.path()).size(), path.files.size());
     }
 }
 
@@ -152,21 +225,77 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
-TEST(SaveFaults, FullDiskFailsEverySaveAndKeepsTheOldFile)
+TEST(SaveFaults, FullDiskFailsEverySaveAndKeepsTheOldFiles)
 {
     for (const SavePath& path : SavePaths()) {
         SCOPED_TRACE(path.name);
         TempDir dir;
-        WriteFile(dir / path.file, path.old);
-        const auto before = Entries(dir.path());
+        WriteOld(dir.path(), path);
+        const auto entries = Entries(dir.path());
         bool saved = true;
         {
             FileSizeLimit limit(8);
             saved = path.save(dir.path());
         }
         EXPECT_FALSE(saved);
-        EXPECT_EQ(ReadFile(dir / path.file), path.old);
-        EXPECT_EQ(Entries(dir.path()), before);
+        ExpectOld(dir.path(), path);
+        EXPECT_EQ(Entries(dir.path()), entries);
+    }
+}
+
+// The save commands of the answer-key, roster and results areas: a failed
+// write shows "WENJIANBAOCUNSHIBAI" (never "WENJIANYIBAOCUN"), the table stays
+// marked as modified, so closing still offers to save it, and the files on
+// disk are the old ones.
+TEST(SaveFaults, SaveCommandsShowTheFailureAndKeepTheModifiedFlag)
+{
+    test::DataDir data;
+    const std::string oldKey = test::QuizKeyText(2, {"1", "2"});
+    const std::string oldRoster = "\"0001\",\"Li\",\"5\",\"\"\r\n";
+    WriteFile(data / "ShiJuan/quiz.CHO", oldKey);
+    WriteFile(data / "MingCe/class.TXT", oldRoster);
+    WriteFile(data / "ChengJi/set.CHO", oldKey);
+    test::ScriptedPrompter prompter;
+    test::FakeReader reader;
+    reader.cards["a.jpg"] = test::FakeCard{true, "0001", {"1", "2"}, {}, {}};
+    Workbench bench(data.folder(), test::TestStatusTexts(), reader.reader());
+    bench.initialiseFileLists("1", "1", prompter);
+    bench.selectResultsFile(1, prompter); // loading a set leaves no roster selected
+    bench.selectRosterFile(1, prompter);
+    bench.toggleKeyOption(1, 3);
+    bench.insertRosterRow(1, true);
+    WriteFile(data / "cards/a.jpg", "x");
+    bench.gradeFolder(data / "cards", prompter);
+    bench.enterResultsArea();
+    ASSERT_TRUE(bench.keyModified() && bench.rosterModified() && bench.resultsModified());
+
+    struct Command {
+        const char* name;
+        std::function<void()> save;
+        std::function<bool()> modified;
+        const char* file;
+        std::string old;
+    };
+    const Command commands[] = {
+        {"key", [&] { bench.saveKey(prompter); }, [&] { return bench.keyModified(); }, "ShiJuan/quiz.CHO", oldKey},
+        {"roster", [&] { bench.saveRoster(prompter); }, [&] { return bench.rosterModified(); }, "MingCe/class.TXT", oldRoster},
+        {"results", [&] { bench.saveResults(prompter); }, [&] { return bench.resultsModified(); }, "ChengJi/set.CHO", oldKey},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        prompter.calls.clear();
+        {
+            ScopedWriteFault full(WriteFault{WriteStep::Write, ENOSPC, 3});
+            command.save();
+        }
+        EXPECT_EQ(prompter.calls, std::vector<std::string>{"message:WENJIANBAOCUNSHIBAI"});
+        EXPECT_TRUE(command.modified());
+        EXPECT_EQ(ReadFile(data / command.file), command.old);
+        // Once the disk has room again the same command saves.
+        prompter.calls.clear();
+        command.save();
+        EXPECT_FALSE(command.modified());
+        EXPECT_NE(ReadFile(data / command.file), command.old);
     }
 }
 

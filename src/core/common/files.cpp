@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace tallyon {
 
@@ -188,36 +189,55 @@ Result<std::string> ReadFileBytes(const fs::path& file)
     return bytes;
 }
 
-Result<void> WriteFileAtomic(const fs::path& requested, std::string_view bytes)
+namespace {
+
+// A file written under its temporary name beside the target, waiting to
+// replace it.
+struct PreparedFile {
+    fs::path file;   // the target (a symbolic link resolved)
+    fs::path folder;
+    std::string tempName;
+    FaultProbe probe;
+};
+
+Failure WriteFailure(const fs::path& file, int code)
+{
+    return MakeFailure(FailureCode::WriteFailed, file.string() + ": " + ErrnoText(code));
+}
+
+// Writes `bytes` to a new temporary file beside `requested`, flushed to disk.
+// On failure nothing is left behind.
+Result<PreparedFile> PrepareFile(const fs::path& requested, std::string_view bytes)
 {
     std::error_code error;
+    PreparedFile prepared;
     // Writing through a symbolic link replaces the file it points to, not the
     // link itself.
-    fs::path file = requested;
+    prepared.file = requested;
     if (fs::is_symlink(fs::symlink_status(requested, error))) {
         const fs::path target = fs::weakly_canonical(requested, error);
         if (!error)
-            file = target;
+            prepared.file = target;
     }
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, error))
+    const fs::path& file = prepared.file;
+    prepared.folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(prepared.folder, error))
         return MakeFailure(FailureCode::WriteFailed, file.string() + ": folder does not exist");
     if (fs::is_directory(file, error))
         return MakeFailure(FailureCode::WriteFailed, file.string() + ": is a folder");
 
     // The temporary file sits beside the target so the rename stays on one
     // file system and is atomic.
-    const FaultProbe probe;
-    std::string tempName;
-    const int fd = probe.failsAt(WriteStep::CreateTemporary) ? -1 : CreateTempFile(folder, file, tempName);
+    const FaultProbe& probe = prepared.probe;
+    const int fd = probe.failsAt(WriteStep::CreateTemporary) ? -1 : CreateTempFile(prepared.folder, file, prepared.tempName);
     if (fd < 0)
-        return MakeFailure(FailureCode::WriteFailed, file.string() + ": " + ErrnoText(errno));
+        return WriteFailure(file, errno);
     FileDescriptor temp(fd);
-    auto fail = [&](int code) -> Result<void> {
+    auto fail = [&](int code) -> Result<PreparedFile> {
         if (temp.get() >= 0)
             temp.close();
-        ::unlink(tempName.c_str());
-        return MakeFailure(FailureCode::WriteFailed, file.string() + ": " + ErrnoText(code));
+        ::unlink(prepared.tempName.c_str());
+        return WriteFailure(file, code);
     };
 
     int writeError = 0;
@@ -233,14 +253,58 @@ Result<void> WriteFileAtomic(const fs::path& requested, std::string_view bytes)
         return fail(errno);
     if (temp.close() != 0)
         return fail(errno);
-    if (probe.failsAt(WriteStep::Rename) || ::rename(tempName.c_str(), file.c_str()) != 0)
-        return fail(errno);
+    return prepared;
+}
 
+// Renames the prepared file over its target. On failure the temporary file is
+// removed and the target stays as it was.
+Result<void> CommitFile(const PreparedFile& prepared)
+{
+    if (prepared.probe.failsAt(WriteStep::Rename) || ::rename(prepared.tempName.c_str(), prepared.file.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(prepared.tempName.c_str());
+        return WriteFailure(prepared.file, code);
+    }
     // Make the rename itself durable; a failure here cannot undo the write.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(prepared.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
+    }
+    return {};
+}
+
+} // namespace
+
+Result<void> WriteFileAtomic(const fs::path& requested, std::string_view bytes)
+{
+    auto prepared = PrepareFile(requested, bytes);
+    if (!prepared)
+        return prepared.error();
+    return CommitFile(*prepared);
+}
+
+Result<void> WriteFilesAtomic(const std::vector<FileContent>& files)
+{
+    std::vector<PreparedFile> prepared;
+    for (const FileContent& content : files) {
+        auto file = PrepareFile(content.file, content.bytes);
+        if (!file) {
+            for (const PreparedFile& done : prepared)
+                ::unlink(done.tempName.c_str());
+            return file.error();
+        }
+        prepared.push_back(std::move(*file));
+    }
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (auto committed = CommitFile(prepared[i]); !committed) {
+            for (std::size_t k = i + 1; k < prepared.size(); ++k)
+                ::unlink(prepared[k].tempName.c_str());
+            Failure failure = committed.error();
+            if (i > 0)
+                failure.detail += " (the files before it were replaced)";
+            return failure;
+        }
     }
     return {};
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 
@@ -23,6 +24,20 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& file);
 // the temporary file is removed. Never creates folders (a missing folder fails
 // with WriteFailed).
 Result<void> WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes);
+
+// The new contents of one file of a set written together.
+struct FileContent {
+    std::filesystem::path file;
+    std::string bytes;
+};
+
+// Replaces several files as one save (the files of a results set): each is
+// first written to its own temporary file beside it and flushed; only when all
+// of them are written are they renamed over the old files, in the given order.
+// A failure while writing (a full disk, a read-only folder) leaves every old
+// file as it was; only a failing rename, after all were written, can leave the
+// files before it replaced (the failure's detail then says so).
+Result<void> WriteFilesAtomic(const std::vector<FileContent>& files);
 
 bool IsValidUtf8(std::string_view bytes);
 

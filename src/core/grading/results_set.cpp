@@ -1,8 +1,10 @@
 #include "grading/results_set.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "common/files.h"
@@ -68,6 +70,15 @@ std::string_view TrimView(std::string_view text)
     return text;
 }
 
+// A value in single precision; beyond its range the largest float of that sign,
+// as the lenient parse saturates (an infinity would be written as "Inf", which
+// reads back as 0).
+float ToScore(double value)
+{
+    return static_cast<float>(std::clamp<double>(value, std::numeric_limits<float>::lowest(),
+                                                 std::numeric_limits<float>::max()));
+}
+
 // The lenient numeric value of a score field in single precision. Plain
 // decimals (what the writer produces) take a fast exact path.
 float ParseScore(std::string_view field)
@@ -79,10 +90,10 @@ float ParseScore(std::string_view field)
             double value = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
             if (error == std::errc() && end == text.data() + text.size())
-                return static_cast<float>(value);
+                return ToScore(value);
         }
     }
-    return static_cast<float>(ParseNumber(field));
+    return ToScore(ParseNumber(field));
 }
 
 std::vector<MergedResults::Row> ParseMergedRows(std::string_view text)
@@ -218,16 +229,18 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
     const int g = tables.list.rowCount();
     // Every graded card keeps its answers and scores, also below the merged rows.
     const int matrixRows = std::max(n, g);
-
-    if (auto written = WriteFileAtomic(paths.merged, FormatRecords(tables.merged, n, kMergedStoredColumns)); !written)
-        return written;
-    if (auto written = SaveAnswerKey(tables.key, paths.key); !written)
-        return written;
-    if (auto written = WriteFileAtomic(paths.answers, FormatAnswerLines(tables.answers, matrixRows)); !written)
-        return written;
-    if (auto written = WriteFileAtomic(paths.scores, FormatScoreLines(tables.scores, matrixRows)); !written)
-        return written;
-    return WriteFileAtomic(paths.list, FormatRecords(tables.list, g, kGradingStoredColumns));
+    // The key copy is edited in place, as a key file is.
+    IniDocument key = IniDocument::Load(paths.key);
+    WriteAnswerKey(tables.key, key);
+    // The five files are replaced together: a failed save leaves the old set
+    // whole rather than a mix of old and new files.
+    return WriteFilesAtomic({
+        {paths.merged, FormatRecords(tables.merged, n, kMergedStoredColumns)},
+        {paths.key, key.bytes()},
+        {paths.answers, FormatAnswerLines(tables.answers, matrixRows)},
+        {paths.scores, FormatScoreLines(tables.scores, matrixRows)},
+        {paths.list, FormatRecords(tables.list, g, kGradingStoredColumns)},
+    });
 }
 
 KeyReadOutcome LoadResultsSet(const ResultsSetPaths& paths, const ResultsTables& tables)

@@ -47,13 +47,16 @@ struct ResultsTables {
     GradingList& list;
 };
 
-// Writes the five files in the order B.txt, B.CHO, B.DAN, B.FEN, B.JAN. Stops
-// at the first file that cannot be written (WriteFailed with the file name).
+// Writes the five files in the order B.txt, B.CHO, B.DAN, B.FEN, B.JAN, as one
+// save: all are written before any old file is replaced, so a failure (WriteFailed
+// with the file name) leaves the old set as it was.
 Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& tables);
 
 // Reads the set: the merged table (its rows replace the table), the key (its
-// reader's rules), the matrices (rows 1..lines of each file, cells of short
-// lines keep their values), the grading list. Missing files read as empty.
+// reader's rules), the matrices (rows 1..lines of each file, at most the
+// grading list's kMaxGradingRows; cells of short lines keep their values;
+// scores beyond the float range read as the largest float of their sign), the
+// grading list. Missing files read as empty.
 // Returns whether the key's questions were read (the score matrix was
 // re-created before the matrices were read).
 KeyReadOutcome LoadResultsSet(const ResultsSetPaths& paths, const ResultsTables& tables);

@@ -49,10 +49,25 @@ Workbench::Workbench(DataFolder dataFolder, StatusTexts statusTexts, CardReader 
     m_threads = std::clamp(static_cast<int>(cores), 1, 4);
 }
 
+namespace {
+
+// Grading tells read, failed and unread cards apart by their status texts, so a
+// text missing from the language file falls back to its key: were they all
+// empty, a failed card would look read and "continue" would skip it.
+std::string StatusText(const LanguageTable& language, LangKey key)
+{
+    std::string text = language.text(key);
+    return Trim(text).empty() ? std::string(key.key) : text;
+}
+
+} // namespace
+
 StatusTexts LoadStatusTexts(const LanguageTable& language)
 {
-    return StatusTexts{language.text(LangKey{"main", "ZHENGCHANG"}), language.text(LangKey{"main", "WUFASHIBEI"}),
-                       language.text(LangKey{"main", "KAOHAOCHONGFU"}), language.text(LangKey{"main", "KAOHAOBUHEFA"})};
+    return StatusTexts{StatusText(language, LangKey{"main", "ZHENGCHANG"}),
+                       StatusText(language, LangKey{"main", "WUFASHIBEI"}),
+                       StatusText(language, LangKey{"main", "KAOHAOCHONGFU"}),
+                       StatusText(language, LangKey{"main", "KAOHAOBUHEFA"})};
 }
 
 // ------------------------------------------------------------ lists, start

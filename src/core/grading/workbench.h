@@ -433,7 +433,8 @@ private:
 // A missing or unreadable folder lists nothing.
 std::vector<std::filesystem::path> ListCardImages(const std::filesystem::path& folder);
 
-// The four status texts of the current language.
+// The four status texts of the current language; a text the language file
+// lacks is its key ("WUFASHIBEI"), so the four stay apart.
 StatusTexts LoadStatusTexts(const LanguageTable& language);
 
 } // namespace tallyon
