@@ -34,8 +34,10 @@ for target in "${targets[@]}"; do
     [ -f "$here/tests/fuzz/dict/$target.dict" ] && dict=(-dict="$here/tests/fuzz/dict/$target.dict")
     log="$out/$target.log"
     # One process on one core; a run slower than 10 s or above 2 GB is a finding.
+    corpora=("$work")
+    [ -d "$seeds" ] && corpora+=("$seeds")
     "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$out/crash-$target-" "${dict[@]}" "$work" "$seeds" >"$log" 2>&1
+        -artifact_prefix="$out/crash-$target-" "${dict[@]}" "${corpora[@]}" >"$log" 2>&1
     status=$?
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
     speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
