@@ -138,7 +138,10 @@ struct Worksheet::Impl {
             out += prefix;
             out += "is><";
             out += prefix;
-            out += "t xml:space=\"preserve\">";
+            // Blanks at the ends and line breaks survive only when marked.
+            const bool keepSpace = text.front() == ' ' || text.back() == ' ' ||
+                                   text.find_first_of("\t\n\r") != std::string::npos;
+            out += keepSpace ? "t xml:space=\"preserve\">" : "t>";
             AppendEscaped(out, text);
             out += "</";
             out += prefix;

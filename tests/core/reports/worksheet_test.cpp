@@ -41,8 +41,8 @@ TEST(Worksheet, WrittenCellsTakeThePrototypeRowsLook)
     const std::string xml = sheet.serialize();
 
     const char* kExpected[] = {
-        R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">class3</t></is></c>)",
-        R"(<c r="A6" s="6" t="inlineStr"><is><t xml:space="preserve">2024001</t></is></c>)",
+        R"(<c r="B2" s="3" t="inlineStr"><is><t>class3</t></is></c>)",
+        R"(<c r="A6" s="6" t="inlineStr"><is><t>2024001</t></is></c>)",
         R"(<row r="7" ht="18" customHeight="1"><c r="B7" s="7"><v>85.5</v></c></row>)",
         R"(<c r="E8" s="8"><v>3</v></c>)",
         R"(<c r="D5" s="9" t="inlineStr">)",
