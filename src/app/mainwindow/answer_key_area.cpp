@@ -15,7 +15,7 @@
 #include "shell/core_api.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/editable_grid.h"
-#include "mainwindow/grid_model.h"
+#include "mainwindow/grid_table_model.h"
 #include "shell/app_context.h"
 #include "shell/qt_text.h"
 
@@ -60,8 +60,8 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
       m_defaultScoreNote(new QLabel(this)),
       m_keyGrid(new EditableGrid(QStringLiteral("GridShiJuan"), QStringLiteral("TextShiJuan"), this)),
       m_settingsGrid(new EditableGrid(QStringLiteral("GridShiJuan2"), QStringLiteral("TextShiJuan2"), this)),
-      m_keyModel(new GridModel(this)),
-      m_settingsModel(new GridModel(this))
+      m_keyModel(new GridTableModel(this)),
+      m_settingsModel(new GridTableModel(this))
 {
     m_keyFiles->setObjectName(QStringLiteral("CombShiJuan"));
     m_templates->setObjectName(QStringLiteral("CombDaTiKa"));

@@ -14,7 +14,7 @@ class QPushButton;
 namespace tallyon::app {
 
 class EditableGrid;
-class GridModel;
+class GridTableModel;
 
 class AnswerKeyArea : public Area {
     Q_OBJECT
@@ -58,8 +58,8 @@ private:
     QLabel* m_defaultScoreNote;
     EditableGrid* m_keyGrid;
     EditableGrid* m_settingsGrid;
-    GridModel* m_keyModel;
-    GridModel* m_settingsModel;
+    GridTableModel* m_keyModel;
+    GridTableModel* m_settingsModel;
 };
 
 } // namespace tallyon::app

@@ -27,7 +27,7 @@
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"
 #include "mainwindow/grading_run.h"
-#include "mainwindow/grid_model.h"
+#include "mainwindow/grid_table_model.h"
 #include "mainwindow/twips.h"
 #include "shell/app_context.h"
 #include "shell/qt_text.h"
@@ -103,10 +103,10 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
       m_pictureSlot(new QWidget(this)),
       m_pictureMenu(new QMenu(this)),
       m_grid(new EditableGrid(QStringLiteral("GridYueJuan"), QStringLiteral("TextYueJuan"), this)),
-      m_model(new GridModel(this)),
+      m_model(new GridTableModel(this)),
       m_answersLabel(new QLabel(this)),
       m_answersGrid(new QTableView(this)),
-      m_answersModel(new GridModel(this)),
+      m_answersModel(new GridTableModel(this)),
       m_run(new GradingRun(bench, prompter, this))
 {
     m_selectedGroup->setObjectName(QStringLiteral("FrameXuanDing"));

@@ -28,7 +28,7 @@ namespace tallyon::app {
 class CardPicture;
 class EditableGrid;
 class GradingRun;
-class GridModel;
+class GridTableModel;
 
 class GradingArea : public Area {
     Q_OBJECT
@@ -133,10 +133,10 @@ private:
     QAction* m_overlayAction;
 
     EditableGrid* m_grid;
-    GridModel* m_model;
+    GridTableModel* m_model;
     QLabel* m_answersLabel;
     QTableView* m_answersGrid;
-    GridModel* m_answersModel;
+    GridTableModel* m_answersModel;
     std::vector<ExamineeAnswerRow> m_answers;
 
     GradingRun* m_run;

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/area_widgets.h"
-#include "mainwindow/grid_model.h"
+#include "mainwindow/grid_table_model.h"
 #include "mainwindow/twips.h"
 #include "shell/app_context.h"
 #include "shell/qt_text.h"
@@ -54,9 +54,9 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
       m_resultsGrid(MakeGrid("GridChengJi1", this)),
       m_itemGrid(MakeGrid("GridChengJi2", this)),
       m_statisticsGrid(MakeGrid("GridChengJi3", this)),
-      m_resultsModel(new GridModel(this)),
-      m_itemModel(new GridModel(this)),
-      m_statisticsModel(new GridModel(this))
+      m_resultsModel(new GridTableModel(this)),
+      m_itemModel(new GridTableModel(this)),
+      m_statisticsModel(new GridTableModel(this))
 {
     m_files->setObjectName(QStringLiteral("CombChengJi"));
     m_files->setMinimumContentsLength(16);

@@ -15,7 +15,7 @@ class QTableView;
 
 namespace tallyon::app {
 
-class GridModel;
+class GridTableModel;
 
 class ResultsArea : public Area {
     Q_OBJECT
@@ -54,9 +54,9 @@ private:
     QTableView* m_resultsGrid;
     QTableView* m_itemGrid;
     QTableView* m_statisticsGrid;
-    GridModel* m_resultsModel;
-    GridModel* m_itemModel;
-    GridModel* m_statisticsModel;
+    GridTableModel* m_resultsModel;
+    GridTableModel* m_itemModel;
+    GridTableModel* m_statisticsModel;
     std::vector<ItemAnalysisRow> m_items;
     std::vector<StatisticsCell> m_statistics;
 };

@@ -12,7 +12,7 @@
 #include "shell/core_api.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/editable_grid.h"
-#include "mainwindow/grid_model.h"
+#include "mainwindow/grid_table_model.h"
 #include "shell/app_context.h"
 #include "shell/qt_text.h"
 
@@ -36,7 +36,7 @@ RosterArea::RosterArea(const AppContext& context, Workbench& bench, Prompter& pr
       m_paste(MakeButton("CmdMingCeExcel", this)),
       m_autoNumber(new QCheckBox(this)),
       m_grid(new EditableGrid(QStringLiteral("GridMingCe"), QStringLiteral("TextMingCe"), this)),
-      m_model(new GridModel(this))
+      m_model(new GridTableModel(this))
 {
     m_files->setObjectName(QStringLiteral("CombMingCe"));
     m_files->setMinimumContentsLength(16);

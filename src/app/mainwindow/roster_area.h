@@ -13,7 +13,7 @@ class QPushButton;
 namespace tallyon::app {
 
 class EditableGrid;
-class GridModel;
+class GridTableModel;
 
 class RosterArea : public Area {
     Q_OBJECT
@@ -43,7 +43,7 @@ private:
     QPushButton* m_paste;
     QCheckBox* m_autoNumber;
     EditableGrid* m_grid;
-    GridModel* m_model;
+    GridTableModel* m_model;
 };
 
 } // namespace tallyon::app

@@ -1,13 +1,13 @@
-#include "mainwindow/grid_model.h"
+#include "mainwindow/grid_table_model.h"
 
 namespace tallyon::app {
 
-GridModel::GridModel(QObject* parent)
+GridTableModel::GridTableModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
 }
 
-void GridModel::setHeaders(const QStringList& headers)
+void GridTableModel::setHeaders(const QStringList& headers)
 {
     if (headers.size() != m_headers.size()) {
         beginResetModel();
@@ -21,13 +21,13 @@ void GridModel::setHeaders(const QStringList& headers)
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, static_cast<int>(headers.size()) - 1);
 }
 
-void GridModel::setColumnAlignment(int column, Qt::Alignment alignment)
+void GridTableModel::setColumnAlignment(int column, Qt::Alignment alignment)
 {
     if (column >= 0 && static_cast<std::size_t>(column) < m_alignments.size())
         m_alignments[static_cast<std::size_t>(column)] = alignment;
 }
 
-void GridModel::setShown(bool shown)
+void GridTableModel::setShown(bool shown)
 {
     if (shown == m_shown)
         return;
@@ -36,26 +36,26 @@ void GridModel::setShown(bool shown)
     endResetModel();
 }
 
-void GridModel::refresh()
+void GridTableModel::refresh()
 {
     beginResetModel();
     endResetModel();
 }
 
-void GridModel::refreshRow(int row)
+void GridTableModel::refreshRow(int row)
 {
     if (row < 1 || row > rowCount() || m_headers.isEmpty())
         return;
     Q_EMIT dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1));
 }
 
-void GridModel::refreshCells()
+void GridTableModel::refreshCells()
 {
     if (rowCount() > 0 && columnCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-void GridModel::freeze()
+void GridTableModel::freeze()
 {
     if (m_frozen)
         return;
@@ -74,7 +74,7 @@ void GridModel::freeze()
     endResetModel();
 }
 
-void GridModel::thaw()
+void GridTableModel::thaw()
 {
     beginResetModel();
     m_frozen = false;
@@ -83,26 +83,26 @@ void GridModel::thaw()
     endResetModel();
 }
 
-int GridModel::liveRowCount() const
+int GridTableModel::liveRowCount() const
 {
     if (!m_shown || !m_rows)
         return 0;
     return std::max(0, m_rows());
 }
 
-int GridModel::rowCount(const QModelIndex& parent) const
+int GridTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
     return m_frozen ? m_frozenRows : liveRowCount();
 }
 
-int GridModel::columnCount(const QModelIndex& parent) const
+int GridTableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
 }
 
-QVariant GridModel::data(const QModelIndex& index, int role) const
+QVariant GridTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
@@ -141,7 +141,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     }
 }
 
-bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || role != Qt::EditRole || m_frozen || !m_commit || !(flags(index) & Qt::ItemIsEditable))
         return false;
@@ -153,7 +153,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     return true;
 }
 
-Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
@@ -163,7 +163,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     return flags;
 }
 
-QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers[section];

@@ -20,7 +20,7 @@
 
 namespace tallyon::app {
 
-class GridModel : public QAbstractTableModel {
+class GridTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using RowCountFn = std::function<int()>;
@@ -29,7 +29,7 @@ public:
     using EditableFn = std::function<bool(int row, int column)>;
     using CommitFn = std::function<void(int row, int column, const QString& text)>;
 
-    explicit GridModel(QObject* parent = nullptr);
+    explicit GridTableModel(QObject* parent = nullptr);
 
     void setHeaders(const QStringList& headers);
     const QStringList& headers() const { return m_headers; }
