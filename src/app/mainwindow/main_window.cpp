@@ -1,5 +1,7 @@
 #include "mainwindow/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
@@ -74,6 +76,7 @@ MainWindow::MainWindow(const AppContext& context, Workbench& bench, Prompter& pr
 
     auto* central = new QWidget(this);
     auto* column = new QWidget(central);
+    m_leftColumn = column;
     column->setObjectName(QStringLiteral("FrameZuo"));
     column->setMinimumWidth(Twips(kLeftColumnTwips));
     buildLeftColumn(column);
@@ -280,6 +283,12 @@ void MainWindow::applyCaptions(const QLocale& systemLocale)
         font.setFamily(family);
         button->setFont(font);
     }
+    // The left column and the areas are at least as large as their captions
+    // need, so none is cut; the window grows to hold them.
+    m_leftColumn->setMinimumWidth(std::max(Twips(kLeftColumnTwips), m_leftColumn->sizeHint().width()));
+    const QSize areas = m_stack->minimumSizeHint();
+    m_stack->setMinimumSize(std::max(Twips(kAreaMinWidthTwips), areas.width()),
+                            std::max(Twips(kAreaMinHeightTwips), areas.height()));
 }
 
 void MainWindow::applyToolTips()

@@ -116,6 +116,7 @@ private:
     ResultsArea* m_resultsArea;
     AreaId m_current = AreaId::AnswerKey;
 
+    QWidget* m_leftColumn;
     QPushButton* m_keyButton;
     QPushButton* m_rosterButton;
     QPushButton* m_gradingButton;
