@@ -388,6 +388,9 @@ void GradingArea::refresh()
     if (isRunning())
         return;
     m_grid->cancelEditing();
+    // Filling the grading grid checks the exam numbers first.
+    if (m_bench.gradingList().rowCount() > 0)
+        m_bench.checkExamNumbers();
     updateHeaders();
     m_model->refresh();
     updateCountLabel(m_bench.gradingList().rowCount());
