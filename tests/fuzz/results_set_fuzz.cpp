@@ -28,11 +28,14 @@ namespace {
 using namespace tallyon;
 namespace fs = std::filesystem;
 
-// A private scratch folder for the run, removed at exit.
+// A private scratch folder for the run, removed at exit. In memory where the
+// system has a tmpfs there, since every save flushes its files to the disk.
 const fs::path& Scratch()
 {
     static const fs::path folder = [] {
-        std::string name = (fs::temp_directory_path() / "tallyon-fuzz-XXXXXX").string();
+        std::error_code error;
+        const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(error);
+        std::string name = (base / "tallyon-fuzz-XXXXXX").string();
         if (!::mkdtemp(name.data()))
             std::abort();
         std::atexit([] { std::error_code error; fs::remove_all(Scratch(), error); });
