@@ -7,8 +7,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build-deb}"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-      -DTALLYON_BUILD_TESTS=OFF -DTALLYON_BUILD_BENCHMARKS=OFF >/dev/null
+      -DTALLYON_BUILD_TESTS=OFF -DTALLYON_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs on a shared machine.
 cmake --build "$build"
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/tallyon_*.deb
