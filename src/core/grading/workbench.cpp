@@ -120,12 +120,15 @@ bool Workbench::confirmExit(Prompter& prompter)
 {
     if (!prompter.askYesNo(LangKey{"main", "SHIFOUEXIT"}, {}, true))
         return false;
-    if (m_keyModified && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNDAAN"}))
-        saveKey(prompter);
-    if (m_rosterModified && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNMINGCE"}))
-        saveRoster(prompter);
-    if (m_resultsModified && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNCHENGJI"}))
-        saveResults(prompter);
+    // A save the user asked for that did not happen (it failed, or its save-as
+    // was cancelled) keeps the program open instead of ending without that
+    // table; the next exit asks again.
+    if (m_keyModified && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNDAAN"}) && !saveKey(prompter))
+        return false;
+    if (m_rosterModified && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNMINGCE"}) && !saveRoster(prompter))
+        return false;
+    if (m_resultsModified && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNCHENGJI"}) && !saveResults(prompter))
+        return false;
     return true;
 }
 
@@ -252,25 +255,24 @@ bool Workbench::saveAs(Prompter& prompter, std::string_view folder, std::string_
     return true;
 }
 
-void Workbench::saveKey(Prompter& prompter)
+bool Workbench::saveKey(Prompter& prompter)
 {
     const int entry = m_keyFiles.selected();
-    if (entry <= 0) {
-        saveKeyAs(prompter);
-        return;
-    }
+    if (entry <= 0)
+        return saveKeyAs(prompter);
     const fs::path file = m_data.resolve(SubPath(kKeysFolder, Trim(m_keyFiles.entry(entry))));
     if (!SaveAnswerKey(m_key, file)) {
         prompter.showMessage(LangKey{"main", "WENJIANBAOCUNSHIBAI"});
-        return;
+        return false;
     }
     m_keyModified = false;
     prompter.showMessage(LangKey{"main", "WENJIANYIBAOCUN"});
+    return true;
 }
 
-void Workbench::saveKeyAs(Prompter& prompter)
+bool Workbench::saveKeyAs(Prompter& prompter)
 {
-    saveAs(
+    return saveAs(
         prompter, kKeysFolder, ".CHO", m_keyFiles, false,
         [&](const std::string& name) {
             if (!SaveAnswerKey(m_key, m_data.resolve(SubPath(kKeysFolder, name + ".CHO"))))
@@ -436,25 +438,24 @@ void Workbench::selectRosterFile(int entry, Prompter&)
     m_rosterPath = file.string();
 }
 
-void Workbench::saveRoster(Prompter& prompter)
+bool Workbench::saveRoster(Prompter& prompter)
 {
     const int entry = m_rosterFiles.selected();
-    if (entry <= 0) {
-        saveRosterAs(prompter);
-        return;
-    }
+    if (entry <= 0)
+        return saveRosterAs(prompter);
     const fs::path file = m_data.resolve(SubPath(kRostersFolder, Trim(m_rosterFiles.entry(entry))));
     if (!SaveRoster(m_roster, file)) {
         prompter.showMessage(LangKey{"main", "WENJIANBAOCUNSHIBAI"});
-        return;
+        return false;
     }
     m_rosterModified = false;
     prompter.showMessage(LangKey{"main", "WENJIANYIBAOCUN"});
+    return true;
 }
 
-void Workbench::saveRosterAs(Prompter& prompter)
+bool Workbench::saveRosterAs(Prompter& prompter)
 {
-    saveAs(
+    return saveAs(
         prompter, kRostersFolder, ".txt", m_rosterFiles, true,
         [&](const std::string& name) {
             if (!SaveRoster(m_roster, m_data.resolve(SubPath(kRostersFolder, name + ".txt"))))

@@ -171,7 +171,8 @@ public:
     // Exit: asks "SHIFOUEXIT" (No is the default); No returns false. Yes asks,
     // for each modified flag in the order key, roster, results,
     // "SHIFOUBAOCUNDAAN", "SHIFOUBAOCUNMINGCE", "SHIFOUBAOCUNCHENGJI" and saves
-    // on Yes; returns true (the program ends).
+    // on Yes; returns true (the program ends). A save answered Yes that does not
+    // happen (it fails, or its save-as is cancelled) returns false at once.
     bool confirmExit(Prompter& prompter);
 
     // -------------------------------------------------------------- template
@@ -194,14 +195,15 @@ public:
     // template position. Asks nothing about unsaved changes.
     void selectKeyFile(int entry, Prompter& prompter);
     // Entry 0 (or none): save as. Otherwise writes the key to its file and shows
-    // "WENJIANYIBAOCUN".
-    void saveKey(Prompter& prompter);
+    // "WENJIANYIBAOCUN". The save functions return true when the file was
+    // written, false when it failed (with a message) or the user ended it.
+    bool saveKey(Prompter& prompter);
     // Asks a name ("QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI", title "LINGCUNWEI");
     // blank ends; an existing file asks "WENJIANYICUNZAISHIFOUYAOFUGAI" (No
     // ends); a name with "\", "/", ":" or "." shows "WENJIANMINGCHUCUO"; else
     // writes "ShiJuan/<name>.CHO", shows "WENJIANYIBAOCUN", and a new file is
     // appended to the list and selected.
-    void saveKeyAs(Prompter& prompter);
+    bool saveKeyAs(Prompter& prompter);
     // Only entry 0 in the list: "ZUIHOUYITIAOJILUBUNENGSHANCHU". Entry 0
     // selected: nothing. Else asks "NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"; Yes
     // deletes the file, removes the entry, selects entry 0. The key stays.
@@ -242,8 +244,8 @@ public:
     // Entry 0 shows an empty grid and keeps the table; another entry reads
     // "MingCe/<entry>" and makes it the current roster path.
     void selectRosterFile(int entry, Prompter& prompter);
-    void saveRoster(Prompter& prompter);   // as saveKey, "MingCe"
-    void saveRosterAs(Prompter& prompter); // as saveKeyAs, "<name>.txt"
+    bool saveRoster(Prompter& prompter);   // as saveKey, "MingCe"
+    bool saveRosterAs(Prompter& prompter); // as saveKeyAs, "<name>.txt"
     void deleteRosterFile(Prompter& prompter);
     // Returns the grid row to select.
     int insertRosterRow(int afterRow, bool autoExamNumber);
@@ -345,9 +347,9 @@ public:
     void selectResultsFile(int entry, Prompter& prompter);
     // Entry 0 (or none): save as. A base name holding "\", ":" or "." shows
     // "wenjianmingchongfucaozuoquxiao". Writes the five files; no message.
-    void saveResults(Prompter& prompter);
+    bool saveResults(Prompter& prompter);
     // As saveKeyAs for "ChengJi"; a new set is appended and selected (loaded).
-    void saveResultsAs(Prompter& prompter);
+    bool saveResultsAs(Prompter& prompter);
     // Entry 0: "BUYUNXUSHANCHUKONGDECHENGJIWENJIAN". Else asks (title "Note!")
     // "Will you really delete the achievenemt file: " + base; Yes deletes the
     // five files that exist, removes the entry, selects entry 0.

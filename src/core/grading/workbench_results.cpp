@@ -70,28 +70,27 @@ void Workbench::selectResultsFile(int entry, Prompter& prompter)
     enterResultsArea();
 }
 
-void Workbench::saveResults(Prompter& prompter)
+bool Workbench::saveResults(Prompter& prompter)
 {
     const int entry = m_resultsFiles.selected();
-    if (entry <= 0) {
-        saveResultsAs(prompter);
-        return;
-    }
+    if (entry <= 0)
+        return saveResultsAs(prompter);
     const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
     if (BaseNameRefused(base)) {
         prompter.showMessage(LangKey{"main", "wenjianmingchongfucaozuoquxiao"});
-        return;
+        return false;
     }
     if (!SaveResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list})) {
         prompter.showMessage(LangKey{"main", "WENJIANBAOCUNSHIBAI"});
-        return;
+        return false;
     }
     m_resultsModified = false;
+    return true;
 }
 
-void Workbench::saveResultsAs(Prompter& prompter)
+bool Workbench::saveResultsAs(Prompter& prompter)
 {
-    saveAs(
+    return saveAs(
         prompter, kResultsFolder, ".CHO", m_resultsFiles, true,
         [&](const std::string& name) {
             if (!SaveResultsSet(ResultsPaths(m_data, name),

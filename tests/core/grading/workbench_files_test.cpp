@@ -245,6 +245,27 @@ TEST(WorkbenchExit, AsksInOrderAndSavesWhatIsAnsweredYes)
     EXPECT_TRUE(std::filesystem::exists(b.data / "ChengJi/final.JAN"));
 }
 
+TEST(WorkbenchExit, AYesWhoseSaveDoesNotHappenKeepsTheProgramOpen)
+{
+    // The key is unsaved and has no file: its save-as asks a name. Cancelling
+    // that name must not end the program without the key.
+    Bench b;
+    b.start();
+    b.bench.setSetting(kSettingExcellent, "95");
+    ASSERT_TRUE(b.bench.keyModified());
+    b.prompter.yesNo = {true, true};
+    b.prompter.texts = {std::nullopt};
+    EXPECT_FALSE(b.bench.confirmExit(b.prompter));
+    EXPECT_TRUE(b.bench.keyModified());
+    EXPECT_EQ(b.prompter.calls,
+              (Calls{"ask:SHIFOUEXIT", "ask:SHIFOUBAOCUNDAAN", "text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI"}));
+
+    // Answering No to the save question ends the program as asked.
+    b.prompter.calls.clear();
+    b.prompter.yesNo = {true, false};
+    EXPECT_TRUE(b.bench.confirmExit(b.prompter));
+}
+
 TEST(WorkbenchResults, DeleteAndBaseNameRules)
 {
     Bench b;
