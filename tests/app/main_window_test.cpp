@@ -29,10 +29,7 @@
 #include "shell/app_context.h"
 #include "shell/core_api.h"
 #include "shell/settings.h"
-#pragma push_macro("slots")
-#undef slots
 #include "template/card_renderer.h"
-#pragma pop_macro("slots")
 
 using namespace tallyon;
 using namespace tallyon::app;

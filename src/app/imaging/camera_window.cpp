@@ -10,11 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-// Qt defines "slots" as a keyword macro; the core's tables have fields of that name.
-#pragma push_macro("slots")
-#undef slots
 #include "grading/workbench.h"
-#pragma pop_macro("slots")
 #include "imaging/capture_driver_dialog.h"
 #include "imaging/video_format_dialog.h"
 #include "imaging/video_input.h"

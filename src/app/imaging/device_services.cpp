@@ -9,11 +9,7 @@
 #include "imaging/sane_scanner.h"
 #include "imaging/scanner_source_dialog.h"
 #include "shell/settings.h"
-// Qt defines "slots" as a keyword macro; the core's tables have fields of that name.
-#pragma push_macro("slots")
-#undef slots
 #include "grading/workbench.h"
-#pragma pop_macro("slots")
 
 namespace tallyon::app {
 

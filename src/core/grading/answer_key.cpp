@@ -41,14 +41,14 @@ const std::string& AnswerKey::slot(int question, int slot) const
 {
     if (!ValidQuestion(question) || !ValidSlot(slot))
         return kEmpty;
-    return m_records[static_cast<std::size_t>(question)].slots[static_cast<std::size_t>(slot)];
+    return m_records[static_cast<std::size_t>(question)].texts[static_cast<std::size_t>(slot)];
 }
 
 void AnswerKey::setSlot(int question, int slot, std::string text)
 {
     if (!ValidQuestion(question) || !ValidSlot(slot))
         return;
-    m_records[static_cast<std::size_t>(question)].slots[static_cast<std::size_t>(slot)] = std::move(text);
+    m_records[static_cast<std::size_t>(question)].texts[static_cast<std::size_t>(slot)] = std::move(text);
 }
 
 double AnswerKey::scoreValue(int question) const

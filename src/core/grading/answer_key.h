@@ -96,7 +96,7 @@ struct AnswerKey {
 
 private:
     struct Record {
-        std::array<std::string, kLastSlot + 1> slots; // 0 unused
+        std::array<std::string, kLastSlot + 1> texts; // slots 1..11; 0 unused
     };
     // Question q at index q; index 0 unused, kMaxQuestions + 1 records.
     std::vector<Record> m_records;

@@ -139,18 +139,18 @@ std::optional<Failure> ReadItems(const IniDocument& file, int itemCount, std::ve
         for (int j = 0; j < item.fieldCount; ++j) {
             ItemField& field = item.fields[static_cast<std::size_t>(j)];
             const std::string number = std::to_string(j + 1);
-            field.slots[kSlotName] = item.name;
-            field.slots[kSlotFieldNumber] = number;
-            field.slots[kSlotSingle] = singleText;
-            field.slots[kSlotType2] = type2Text;
-            field.slots[kSlotCombineRule] = ruleText;
-            field.slots[kSlotOptionCount] = optionText;
-            field.slots[kSlotAspect] = aspectText;
-            field.slots[kSlotX] = file.read(section, number + "X");
-            field.slots[kSlotY] = file.read(section, number + "Y");
+            field.attributes[kSlotName] = item.name;
+            field.attributes[kSlotFieldNumber] = number;
+            field.attributes[kSlotSingle] = singleText;
+            field.attributes[kSlotType2] = type2Text;
+            field.attributes[kSlotCombineRule] = ruleText;
+            field.attributes[kSlotOptionCount] = optionText;
+            field.attributes[kSlotAspect] = aspectText;
+            field.attributes[kSlotX] = file.read(section, number + "X");
+            field.attributes[kSlotY] = file.read(section, number + "Y");
             for (int k = 0; k < item.optionCount; ++k)
-                field.slots[static_cast<std::size_t>(kSlotFirstLabel + k)] = item.labels[static_cast<std::size_t>(k)];
-            field.first = GridPos{ToInt16(ParseNumber(field.slots[kSlotX])), ToInt16(ParseNumber(field.slots[kSlotY]))};
+                field.attributes[static_cast<std::size_t>(kSlotFirstLabel + k)] = item.labels[static_cast<std::size_t>(k)];
+            field.first = GridPos{ToInt16(ParseNumber(field.attributes[kSlotX])), ToInt16(ParseNumber(field.attributes[kSlotY]))};
             // The cell before the first option is sampled as the field's label cell.
             if (auto failure = CheckCells(what + " field " + number, field.first, -1, item.optionCount - 1, item.runsDown))
                 return failure;

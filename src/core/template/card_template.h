@@ -49,7 +49,7 @@ constexpr int kItemSlotCount = 51;
 
 struct ItemField {
     GridPos first;                                   // first option cell
-    std::vector<std::string> slots = std::vector<std::string>(kItemSlotCount);
+    std::vector<std::string> attributes = std::vector<std::string>(kItemSlotCount);
 };
 
 struct AdditionalItem {

@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-// Qt defines "slots" as a keyword macro; the core's tables have fields of that name.
-#pragma push_macro("slots")
-#undef slots
 #include "core/grading/bench_fixture.h"
-#pragma pop_macro("slots")
 #include "imaging/camera_window.h"
 #include "imaging/file_video_input.h"
 #include "imaging/image_loader.h"

@@ -124,7 +124,7 @@ TEST(CardTemplate, AdditionalItemsWithAllSlots)
     EXPECT_EQ(first.labels, (std::vector<std::string>{"A", "B", "10"}));
     ASSERT_EQ(first.fields.size(), 2u);
     EXPECT_EQ(first.fields[1].first, (GridPos{5, 3}));
-    const std::vector<std::string>& slots = first.fields[1].slots;
+    const std::vector<std::string>& slots = first.fields[1].attributes;
     ASSERT_EQ(slots.size(), static_cast<std::size_t>(kItemSlotCount));
     const std::pair<int, const char*> kSlots[] = {{0, "Class"}, {1, "2"}, {2, "1"}, {3, "N"}, {4, "1"}, {5, "3"},
                                                   {6, "1"},     {7, "5"}, {8, "3"}, {9, ""},  {10, "A"}, {11, "B"},
