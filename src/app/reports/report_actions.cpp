@@ -9,7 +9,6 @@
 #include "shell/prompter.h"
 #include "shell/settings.h"
 
-// Qt after the core: its "slots" keyword macro would rename the core's fields.
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
