@@ -7,7 +7,6 @@
 #include "reports/report_actions.h"
 #include "shell/settings.h"
 
-// Qt after the core: its "slots" keyword macro would rename the core's fields.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
