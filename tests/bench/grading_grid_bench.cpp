@@ -1,7 +1,8 @@
 // The grading grid over a full grading list: painting a screenful of rows at
-// positions all over 10000 graded cards (what scrolling costs), redrawing the
-// whole grid after a run, and freezing it for a run. Prints figures; asserts
-// nothing about time.
+// positions all over 10000 graded cards (what scrolling costs), sorting by a
+// header click, redrawing the whole grid after a run, freezing it for a run,
+// and a window that starts and opens a saved set of 10000 cards. Prints
+// figures; asserts nothing about time.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -108,6 +110,50 @@ void BM_RedrawAfterARun(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RedrawAfterARun)->Unit(benchmark::kMillisecond);
+
+// A header click: the sort of 10000 rows and the repaint, alternating between
+// the exam-number and the score column, each click toggling the direction.
+void BM_SortByAHeaderClick(benchmark::State& state)
+{
+    QTableView* grid = Window().window->gradingArea()->gradingGrid();
+    QHeaderView* header = grid->horizontalHeader();
+    int click = 0;
+    for (auto _ : state) {
+        Q_EMIT header->sectionClicked(click++ % 4 < 2 ? 2 : 3);
+        grid->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_SortByAHeaderClick)->Unit(benchmark::kMillisecond);
+
+// A new window over a new workbench that opens the saved set of 10000 cards
+// and paints the grading grid: what the desk sees after starting the program
+// and picking the set (Qt's own start is not in it).
+void BM_StartAndOpenASavedSet(benchmark::State& state)
+{
+    Setup& shared = Window();
+    fs::create_directories(shared.dir.path() / "ChengJi"); // the program makes it on first start
+    static const Result<void> saved = shared.bench->saveResultsNamed("Load10000");
+    if (!saved) {
+        state.SkipWithError(("the set could not be saved: " + saved.error().detail).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Workbench bench(shared.context->data(), LoadStatusTexts(shared.context->language()), DefaultCardReader());
+        MainWindow window(*shared.context, bench, shared.prompter);
+        window.load(shared.dir.path() / "none");
+        window.applyCaptions();
+        const auto& sets = bench.resultsFiles().entries();
+        bench.selectResultsFile(static_cast<int>(std::find(sets.begin(), sets.end(), "Load10000.CHO") - sets.begin()),
+                                shared.prompter);
+        window.refreshAll();
+        window.resize(1180, 800);
+        window.show();
+        window.showArea(MainWindow::AreaId::Grading);
+        window.gradingArea()->gradingGrid()->viewport()->repaint();
+        state.counters["rows"] = window.gradingArea()->gradingGrid()->model()->rowCount();
+    }
+}
+BENCHMARK(BM_StartAndOpenASavedSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FreezeAndThawForARun(benchmark::State& state)
 {
