@@ -82,10 +82,18 @@ private:
     std::map<std::string, Card> m_cards;
 };
 
+// The data folder's language file, first replaced by `text` unless that is empty.
+fs::path LanguageFile(const test::DataFolderCopy& data, const std::string& text)
+{
+    if (!text.empty())
+        test::WriteFile(data.root() / "Language.txt", text);
+    return data.root() / "Language.txt";
+}
+
 struct Fixture {
-    explicit Fixture(CardReader reader = DefaultCardReader(), bool english = true)
+    explicit Fixture(CardReader reader = DefaultCardReader(), bool english = true, const std::string& language = {})
         : data(english),
-          context(DataFolder(data.root()), LanguageTable(data.root() / "Language.txt")),
+          context(DataFolder(data.root()), LanguageTable(LanguageFile(data, language))),
           bench(context.data(), LoadStatusTexts(context.language()), std::move(reader)),
           window(context, bench, prompter)
     {
@@ -468,6 +476,34 @@ private Q_SLOTS:
         QTest::mouseClick(picture, Qt::LeftButton);
         QVERIFY(!area->isZoomed());
         QCOMPARE(picture->geometry(), reduced);
+    }
+
+    // A language file that lost its keys: the captions are empty, the program
+    // works on and grading still tells the cards apart.
+    void aLanguageFileWithoutItsKeys()
+    {
+        FakeReader fake;
+        fake.add("a.jpg", {"4001", "1"});
+        Fixture f(fake.reader(), true, "[info]\r\nLanguage=English\r\n");
+        f.selectKey("Quiz20.CHO");
+        for (auto area : {MainWindow::AreaId::Roster, MainWindow::AreaId::Results, MainWindow::AreaId::Grading})
+            QTest::mouseClick(f.window.areaButton(area), Qt::LeftButton);
+        QVERIFY(f.window.areaButton(MainWindow::AreaId::Grading)->text().isEmpty());
+
+        GradingArea* area = f.window.gradingArea();
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            const fs::path card = f.data.root() / name;
+            test::WriteFile(card, "any bytes: the reader is fake");
+            area->gradeImageFile(QString::fromStdString(card.string()));
+        }
+        QTableView* grid = area->gradingGrid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QVERIFY(!Cell(grid, 1, 1).isEmpty());
+        QVERIFY(Cell(grid, 1, 1) != Cell(grid, 2, 1));
+        const int read = Cell(grid, 1, 0).endsWith(QStringLiteral("a.jpg")) ? 1 : 2; // failed rows come first
+        QCOMPARE(Cell(grid, read, 2), QStringLiteral("4001"));
+        QTest::mouseClick(f.window.areaButton(MainWindow::AreaId::Results), Qt::LeftButton);
+        QCOMPARE(f.bench.results().rowCount(), 1);
     }
 
     void rowsNotReadNormallyAreLightRed()

@@ -153,7 +153,9 @@ void CameraVideoInput::takeFrame(const QVideoFrame& frame)
 
 QImage CameraVideoInput::latestImage() const
 {
-    return m_latest.isValid() ? m_latest.toImage() : QImage();
+    // After the device failed (unplugged) its last frame is not handed out
+    // again: a grab would read the same card once more.
+    return m_latest.isValid() && !m_failed ? m_latest.toImage() : QImage();
 }
 
 Image CameraVideoInput::grab()

@@ -217,6 +217,8 @@ bool CameraWindow::event(QEvent* event)
 void CameraWindow::activate()
 {
     applyCaptions();
+    // A camera that failed since it was connected (unplugged) counts as not connected.
+    m_connected = m_connected && m_input.isConnected();
     if (!m_connected) {
         m_closing = true;
         m_prompter.showMessage(LangKey{"frmMain", "SHEXIANGTOUWEILIANJIE"}, kMessageTail);

@@ -97,6 +97,32 @@ struct CameraBench {
     std::string setting() const { return ReadKey("USER", "ZIDONGBAOFEN", data / "sys/sys.cho"); }
 };
 
+// A camera that can be unplugged in the middle of a run: from then on it
+// delivers no frame and reports itself disconnected, as the real input does
+// once its device has reported an error.
+class UnpluggableInput final : public app::VideoInput {
+public:
+    explicit UnpluggableInput(app::VideoInput& camera) : m_camera(camera) {}
+    void unplug() { m_unplugged = true; }
+
+    Image grab() override { return m_unplugged ? Image() : m_camera.grab(); }
+    QStringList deviceNames() const override { return m_camera.deviceNames(); }
+    int currentDevice() const override { return m_camera.currentDevice(); }
+    bool connectDevice(int index) override { return m_camera.connectDevice(index); }
+    bool isConnected() const override { return !m_unplugged && m_camera.isConnected(); }
+    QStringList formatNames() const override { return {}; }
+    int currentFormat() const override { return -1; }
+    bool selectFormat(int) override { return false; }
+    bool selectLargestFormat() override { return false; }
+    QSize frameSize() const override { return m_unplugged ? QSize() : m_camera.frameSize(); }
+    QImage latestImage() const override { return m_unplugged ? QImage() : m_camera.latestImage(); }
+    void setPreviewing(bool on) override { m_camera.setPreviewing(on); }
+
+private:
+    app::VideoInput& m_camera;
+    bool m_unplugged = false;
+};
+
 } // namespace
 
 class CameraWindowTest : public QObject {
@@ -212,6 +238,36 @@ private slots:
         QCOMPARE(b.prompter.calls, std::vector<std::string>{"message:SHEXIANGTOUWEILIANJIE|  "});
         QTRY_VERIFY(!window.isVisible());
         QCOMPARE(b.setting(), std::string("1"));
+    }
+
+    void aCameraUnpluggedMidRunListsNothingMoreAndCloses()
+    {
+        CameraBench b(true, 1);
+        b.addCard("card.png", "20240005");
+        app::FileVideoInput files(b.frames, 0);
+        UnpluggableInput input(files);
+        app::CameraWindow window(b.services(), input);
+        window.show();
+        window.activate();
+        window.gradeNow();
+        QCOMPARE(b.bench.gradingList().rowCount(), 1);
+
+        input.unplug();
+        // The last frame is not read again: a manual grab says to check the
+        // device, automatic reading stays silent.
+        window.gradeNow();
+        window.findChild<QCheckBox*>("autoCheck")->setChecked(true);
+        for (int i = 0; i < 20; ++i)
+            window.autoReadTick();
+        QCOMPARE(b.bench.gradingList().rowCount(), 1);
+        QCOMPARE(b.prompter.calls,
+                 std::vector<std::string>{"message:QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"});
+
+        // Coming back to the window: the camera is gone, so it says so and closes.
+        window.activate();
+        QCOMPARE(b.prompter.calls.back(), std::string("message:SHEXIANGTOUWEILIANJIE|  "));
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(b.bench.gradingList().rowCount(), 1);
     }
 
     void closingSavesTheVoiceBoxAndSortsTheList()

@@ -184,6 +184,22 @@ TEST(SaneScanner, WithoutADeviceThereIsNoPageAndAClearMessage)
     EXPECT_FALSE(scanner.acquirePage());
 }
 
+// A device that fails while it sends a page (unplugged, jammed, switched off):
+// no page, a reason, and the next acquisition returns at once as well.
+TEST(SaneScanner, ADeviceFailingInThePageGivesNoPage)
+{
+    for (const char* status : {"SANE_STATUS_IO_ERROR", "SANE_STATUS_JAMMED", "SANE_STATUS_COVER_OPEN",
+                               "SANE_STATUS_NO_DOCS", "SANE_STATUS_EOF"}) {
+        SCOPED_TRACE(status);
+        TestBackend backend(std::string("mode Gray\ndepth 8\nread-status-code \"") + status + "\"\n");
+        SaneScanner scanner = MakeScanner();
+        EXPECT_FALSE(scanner.acquirePage());
+        EXPECT_FALSE(scanner.lastProblem().empty());
+        EXPECT_FALSE(scanner.acquirePage());
+        scanner.finish();
+    }
+}
+
 TEST(SaneScanner, GradingPagesThatAreNotCardsStopsAtTheFirst)
 {
     // The test device's pages are plain pictures, not answer cards: the first
