@@ -8,11 +8,10 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/marks_file.h"
+#include "cli/card_inputs.h"
 #include "common/files.h"
 #include "imaging/image_file_output.h"
 #include "imaging/image_loader.h"
-#include "shell/data_folder.h"
 #include "template/card_renderer.h"
 #include "template/card_template.h"
 
@@ -35,18 +34,6 @@ std::string Lower(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// A template argument is a path when it names an existing file or holds a
-// path separator; otherwise it is a template name in the data folder.
-Result<CardTemplate> LoadTemplateArgument(const std::string& argument, const std::optional<fs::path>& data)
-{
-    std::error_code error;
-    if (argument.find('/') != std::string::npos || fs::is_regular_file(argument, error))
-        return LoadCardTemplateFile(argument);
-    const fs::path program = ProgramFile();
-    const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
-    return LoadCardTemplate(folder.root(), argument);
 }
 
 std::optional<double> ParseDouble(const std::string& text)
@@ -159,20 +146,12 @@ int RunCard(const Args& args)
 
     auto loaded = LoadTemplateArgument(templateArgument, data);
     if (!loaded)
-        return Fail("cannot load the template '" + templateArgument + "': " + loaded.error().detail);
+        return Fail(loaded.error().detail);
+    auto marks = LoadMarksFile(marksFile);
+    if (!marks)
+        return Fail(marks.error().detail);
 
-    CardMarks marks;
-    if (!marksFile.empty()) {
-        auto bytes = ReadFileBytes(marksFile);
-        if (!bytes)
-            return Fail("cannot read the marks file " + marksFile + ": " + bytes.error().detail);
-        auto parsed = ParseMarksJson(*bytes);
-        if (!parsed)
-            return Fail("the marks file " + marksFile + " is not valid: " + parsed.error().detail);
-        marks = std::move(*parsed);
-    }
-
-    const Image image = RenderCard(*loaded, marks, options);
+    const Image image = RenderCard(*loaded, *marks, options);
     Result<void> written;
     if (extension == ".png") {
         written = SavePng(image.view(), out);

@@ -8,9 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/marks_file.h"
-#include "common/files.h"
-#include "shell/data_folder.h"
+#include "cli/card_inputs.h"
 #include "template/card_template.h"
 
 #ifdef TALLYON_HAVE_CARD_PDF
@@ -105,28 +103,12 @@ int RunCardPdf(const Args& args)
     if (templateArgument.empty() || pdf.empty())
         return Usage("--template and --pdf are required");
 
-    std::error_code error;
-    Result<CardTemplate> loaded = MakeFailure(FailureCode::Other, "");
-    if (templateArgument.find('/') != std::string::npos || fs::is_regular_file(templateArgument, error)) {
-        loaded = LoadCardTemplateFile(templateArgument);
-    } else {
-        const fs::path program = ProgramFile();
-        const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
-        loaded = LoadCardTemplate(folder.root(), templateArgument);
-    }
+    auto loaded = LoadTemplateArgument(templateArgument, data);
     if (!loaded)
-        return Fail("cannot load the template '" + templateArgument + "': " + loaded.error().detail);
-
-    CardMarks marks;
-    if (!marksFile.empty()) {
-        auto bytes = ReadFileBytes(marksFile);
-        if (!bytes)
-            return Fail("cannot read the marks file " + marksFile + ": " + bytes.error().detail);
-        auto parsed = ParseMarksJson(*bytes);
-        if (!parsed)
-            return Fail("the marks file " + marksFile + " is not valid: " + parsed.error().detail);
-        marks = std::move(*parsed);
-    }
+        return Fail(loaded.error().detail);
+    auto marks = LoadMarksFile(marksFile);
+    if (!marks)
+        return Fail(marks.error().detail);
 
 #ifdef TALLYON_HAVE_CARD_PDF
     // Text needs the font system of a GUI application; no window is shown.
@@ -139,7 +121,7 @@ int RunCardPdf(const Args& args)
     app::CardPdfOptions options;
     options.colour = colour;
     options.markDarkness = darkness;
-    if (auto written = app::WriteCardPdf(*loaded, pdf, marks, options); !written)
+    if (auto written = app::WriteCardPdf(*loaded, pdf, *marks, options); !written)
         return Fail(written.error().detail);
     return 0;
 #else
