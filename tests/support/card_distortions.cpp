@@ -174,9 +174,14 @@ Image Bend(const Image& image, double amplitude, BowKind kind)
             sx = x;
             sy = y - amplitude * 4 * t * (1 - t);
         } else {
+            // Both sides move inward by amplitude x t^2 and the row between
+            // them is scaled evenly about the centre, so nothing of the page
+            // is lost: a page bending away under a camera, seen from above.
             const double t = y / h;
-            const double side = x < w / 2 ? 1.0 : -1.0; // both sides move inward
-            sx = x - side * amplitude * t * t;
+            const double scale = 1 - 2 * amplitude * t * t / w;
+            if (!(scale > 0.0))
+                return false;
+            sx = w / 2 + (x - w / 2) / scale;
             sy = y;
         }
         return true;

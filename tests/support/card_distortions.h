@@ -36,8 +36,9 @@ Image Perspective(const Image& image, double farShrink, Side farSide = Side::Top
 
 enum class BowKind : std::uint8_t {
     Bow,  // the page sags in an arc across its width: top and bottom sides bend
-    Curl, // the page curls towards its bottom edge: left and right sides bend,
-          // most near the bottom
+    Curl, // the page curls towards its bottom edge: its left and right sides
+          // move inward by amplitude x t^2 (t = y / height), each row scaled
+          // evenly about the centre, so the bend is largest at the bottom
 };
 // Bends the page by up to `amplitude` pixels (1 cm at 300 dpi is 118 pixels);
 // space uncovered at the borders is white.

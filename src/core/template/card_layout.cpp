@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 #include "imaging/stroke_font.h"
 
@@ -27,14 +28,38 @@ constexpr double kWriteInHeightRatio = 0.62;
 // A landscape page is chosen only when its pitch is this much larger.
 constexpr double kLandscapeGain = 1.15;
 
-// Space above the card for the title, the name boxes and the instructions,
-// and below it for the footer, in mm.
+// The header above the card: title, name boxes and instructions, in mm.
 constexpr double kTitleHeight = 8.0;
 constexpr double kNameRowHeight = 8.0;
 constexpr double kInstructionHeight = 5.0;
 constexpr double kTopBlockGap = 3.0;
 constexpr double kTopBlockHeight = kTitleHeight + kTopBlockGap + kNameRowHeight + kTopBlockGap + kInstructionHeight;
-constexpr double kFooterHeight = 8.0;
+// White band between the header and the caption row above the frame.
+constexpr double kHeaderClearance = 10.0;
+// The footer below the frame.
+constexpr double kFooterGap = 3.0;
+constexpr double kFooterHeight = 5.0;
+
+// Clear space around the frame. A camera sees the far side of a card shorter
+// than its near side; the frame finder then probes along that side past its
+// corners, each probe walking outward from just inside the side's line, and
+// the probes along the two other sides run on past the far corners in the same
+// way. Whatever lies there within reach (about a fifteenth of the picture
+// width) is taken for the side: so the header and the footer keep inside the
+// lines of the left and right sides by kSideClearance, nothing at all is
+// printed beside the frame, and the page edge stays kFrameMargin away.
+constexpr double kSideClearance = 12.0;
+
+// The orientation block fills the frame's inner top-right corner to one
+// sixtieth of the frame's width (across) and height (down), less
+// kBlockClearance: the frame finder probes each side from one sixtieth of the
+// frame inside it, and a probe must not start inside the block. The clearance
+// covers the sampling step of a landscape picture (a six-hundredth of its
+// width) and the near side of a card photographed at an angle, which looks
+// larger than the frame's average.
+constexpr double kBlockClearance = 0.9;
+constexpr double kMinBlockSide = 1.2;
+constexpr double kMaxBlockSide = 4.0;
 
 // Which grid cells are taken, over the whole range a template may use.
 class Occupancy {
@@ -108,13 +133,20 @@ struct Block {
     bool empty() const { return right < left; }
 };
 
+// Height above the grid: header, clear band, header rows and a caption row.
+double SpaceAbove(const CardTemplate& t, double pitch)
+{
+    return kTopBlockHeight + kHeaderClearance + (std::max<int>(t.headerRows, 0) + 1) * pitch + kFrameStroke / 2;
+}
+
 double ChoosePitch(const CardTemplate& t, double pageWidth, double pageHeight, const LayoutOptions& options)
 {
     const int columns = std::max<int>(t.columns, 1);
     // The header rows plus one caption row lie above the frame.
     const int rows = std::max<int>(t.rows, 1) + std::max<int>(t.headerRows, 0) + 1;
-    const double width = pageWidth - 2 * options.margin - kFrameStroke;
-    const double height = pageHeight - 2 * options.margin - kTopBlockHeight - kFooterHeight - kFrameStroke;
+    const double width = pageWidth - 2 * options.frameMargin - kFrameStroke;
+    const double height = pageHeight - options.margin - kTopBlockHeight - kHeaderClearance - options.frameMargin
+        - kFrameStroke;
     return std::max(0.1, std::min({options.maxPitch, width / columns, height / rows}));
 }
 
@@ -183,19 +215,22 @@ CardLayout LayoutCard(const CardTemplate& t, const LayoutOptions& options)
     // the frame and on a crossing of the white channels between cells: the
     // first walks from it towards the sides then run along a channel. The
     // frame moves off the page centre by at most half a pitch for that, and
-    // less when the texts above and below or the margins need the room.
-    const int H = std::max<int>(t.columns, 1), V = std::max<int>(t.rows, 1), h = std::max<int>(t.headerRows, 0);
+    // less when the header above or the margins need the room.
+    const int H = std::max<int>(t.columns, 1), V = std::max<int>(t.rows, 1);
     const double gridWidth = H * p, gridHeight = V * p;
-    const double above = kTopBlockHeight + (h + 1) * p + kFrameStroke;
-    const double below = kFooterHeight + kFrameStroke;
+    const double above = SpaceAbove(t, p);
     auto place = [](double wanted, double low, double high) { return std::max(low, std::min(wanted, high)); };
     const double top = place(layout.pageHeight / 2 - (V / 2) * p, options.margin + above,
-                             layout.pageHeight - options.margin - below - gridHeight);
-    const double left = place(layout.pageWidth / 2 - (H / 2) * p, options.margin + kFrameStroke / 2,
-                              layout.pageWidth - options.margin - kFrameStroke / 2 - gridWidth);
+                             layout.pageHeight - options.frameMargin - kFrameStroke / 2 - gridHeight);
+    const double left = place(layout.pageWidth / 2 - (H / 2) * p, options.frameMargin + kFrameStroke / 2,
+                              layout.pageWidth - options.frameMargin - kFrameStroke / 2 - gridWidth);
     layout.grid = {left, top, gridWidth, gridHeight};
-    const double s = kOrientationBlockSide;
-    layout.orientationBlock = {layout.grid.right() - kFrameStroke / 2 - s, layout.grid.top + kFrameStroke / 2, s, s};
+    const double inner = kFrameStroke / 2;
+    auto blockSide = [](double frameExtent) {
+        return std::clamp(frameExtent / 60 - kBlockClearance, kMinBlockSide, kMaxBlockSide);
+    };
+    const double blockWidth = blockSide(gridWidth), blockHeight = blockSide(gridHeight);
+    layout.orientationBlock = {layout.grid.right() - inner - blockWidth, layout.grid.top + inner, blockWidth, blockHeight};
 
     Occupancy taken;
     auto addCell = [&](CellRole role, GridPos pos, std::string text) {
@@ -288,22 +323,29 @@ CardLayout LayoutCard(const CardTemplate& t, const LayoutOptions& options)
     // Captions above the exam number and each item, in the first free row
     // above the block. Inside the frame the first grid row stays empty (the
     // frame fit probes the sides from just inside them), so a block that
-    // starts in row 2 gets its caption beyond the top side.
+    // starts in row 2 gets its caption beyond the top side, in the header rows
+    // or the caption row above them; a block without a free row there gets no
+    // caption rather than one in the clear band above.
+    const int h = std::max<int>(t.headerRows, 0);
     auto caption = [&](const Block& block, const std::string& text) {
         if (block.empty() || text.empty())
             return;
-        for (int row = block.top - 1; row >= kMinGridCoord; --row) {
+        for (int row = block.top - 1; row >= -h; --row) {
             if (row == 1 || row >= V)
                 continue;
+            // The caption takes the cells of its text, which may run on past
+            // a narrow block.
+            const std::string upper = Upper(text);
+            const double cap = kCaptionTextRatio * p;
+            const int last = std::max(block.right, block.left + static_cast<int>(std::ceil(StrokeTextWidth(upper, cap) / p)) - 1);
             bool free = true;
-            for (int col = block.left; col <= block.right && free; ++col)
+            for (int col = block.left; col <= last && free; ++col)
                 free = !taken.taken(row, col);
             if (!free)
                 continue;
             const MmRect left = layout.cellRect({static_cast<std::int16_t>(block.left), static_cast<std::int16_t>(row)});
-            const double width = (block.right - block.left + 1) * p;
-            layout.texts.push_back({{left.left, left.top, width, p}, Upper(text), kCaptionTextRatio * p, TextAlign::Left, true});
-            for (int col = block.left; col <= block.right; ++col)
+            layout.texts.push_back({{left.left, left.top, (last - block.left + 1) * p, p}, upper, cap, TextAlign::Left, true});
+            for (int col = block.left; col <= last; ++col)
                 taken.take({static_cast<std::int16_t>(col), static_cast<std::int16_t>(row)});
             return;
         }
@@ -314,18 +356,20 @@ CardLayout LayoutCard(const CardTemplate& t, const LayoutOptions& options)
         caption(itemBlocks[i], t.items[i].name);
 
     // Outside the frame: title, name boxes and instructions above the header
-    // rows and captions; a footer below the frame.
-    const double contentWidth = layout.pageWidth - 2 * options.margin;
+    // rows and captions, a footer below the frame; all of them kSideClearance
+    // inside the lines of the frame's left and right sides.
+    const double contentLeft = layout.grid.left + kSideClearance;
+    const double contentWidth = std::max(0.0, gridWidth - 2 * kSideClearance);
     double y = layout.grid.top - above;
     const std::string title = options.title.empty() ? Upper(t.name) : options.title;
-    layout.texts.push_back({{options.margin, y, contentWidth, kTitleHeight}, title, 5.0, TextAlign::Centre, true});
+    layout.texts.push_back({{contentLeft, y, contentWidth, kTitleHeight}, title, 5.0, TextAlign::Centre, true});
     y += kTitleHeight + kTopBlockGap;
     struct NameField {
         const char* caption;
         double share; // of the content width, caption included
     };
     const NameField fields[] = {{"Name", 0.50}, {"Class", 0.28}, {"Seat", 0.22}};
-    double x = options.margin;
+    double x = contentLeft;
     constexpr double kCaptionWidth = 14.0;
     for (const NameField& field : fields) {
         const double width = field.share * contentWidth;
@@ -334,12 +378,13 @@ CardLayout LayoutCard(const CardTemplate& t, const LayoutOptions& options)
         x += width;
     }
     y += kNameRowHeight + kTopBlockGap;
-    layout.texts.push_back({{options.margin, y, contentWidth, kInstructionHeight},
+    layout.texts.push_back({{contentLeft, y, contentWidth, kInstructionHeight},
                             "FILL EACH BUBBLE COMPLETELY WITH A SOFT PENCIL. ERASE CHANGES CLEANLY. DO NOT FOLD.",
-                            2.2, TextAlign::Centre, false});
-    const double footerTop = layout.grid.bottom() + kFrameStroke / 2 + 2.0;
-    layout.texts.push_back({{layout.grid.left, footerTop, gridWidth, kFooterHeight - 2.0},
-                            Upper(t.name) + "   " + std::to_string(t.questions) + " QUESTIONS", 2.0, TextAlign::Right, false});
+                            2.0, TextAlign::Centre, false});
+    const double footerTop = layout.grid.bottom() + kFrameStroke / 2 + kFooterGap;
+    layout.texts.push_back({{contentLeft, footerTop, contentWidth, kFooterHeight},
+                            Upper(t.name) + "   " + std::to_string(t.questions) + " QUESTIONS", 2.0, TextAlign::Centre,
+                            false});
     return layout;
 }
 

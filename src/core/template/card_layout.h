@@ -30,16 +30,14 @@ namespace tallyon {
 
 // Width of the frame stroke in mm.
 inline constexpr double kFrameStroke = 1.0;
-// Side of the orientation block in mm: smaller than the inset from which the
-// frame fit probes the sides, so no probe starts inside it.
-inline constexpr double kOrientationBlockSide = 2.0;
 
 struct LayoutOptions {
     double pageWidth = 210.0;  // A4 portrait, mm
     double pageHeight = 297.0;
     bool allowLandscape = true; // turn the page when that gives a clearly larger pitch
-    double margin = 8.0;        // white border of the page, mm
-    double maxPitch = 6.0;      // largest cell pitch, mm
+    double margin = 10.0;       // white border of the page above the header, mm
+    double frameMargin = 20.0;  // paper beside and below the frame, mm
+    double maxPitch = 8.0;      // largest cell pitch, mm
     std::string title;          // printed above the card; empty: the template name
 };
 

@@ -50,6 +50,19 @@ TEST(CardDistortions, EachDoesWhatItSays)
     EXPECT_EQ(Grey(bowed, 50, 60 + 15), 0);   // ... by 4 t (1 - t) x 20 = 15 at x = 50
     const Image curled = Bend(page, 20.0, BowKind::Curl);
     EXPECT_EQ(Grey(curled, 50, 60), 0);       // little movement near the top
+    // Near the bottom the row shrinks about the centre by 1 - 2 x 20 t^2 / 200
+    // (0.81 at y = 290): a bar at the left edge moves inward, one at the
+    // centre stays, and nothing between them is cut out.
+    Image bars(200, 300, PixelFormat::Grey8);
+    std::memset(bars.data(), 255, bars.byteCount());
+    for (int y = 280; y < 300; ++y)
+        for (int x = 0; x < 200; ++x)
+            bars.row(y)[x] = (x >= 10 && x < 15) || (x >= 96 && x < 104) || (x >= 150 && x < 155) ? 0 : 255;
+    const Image curledBars = Bend(bars, 20.0, BowKind::Curl);
+    EXPECT_EQ(Grey(curledBars, 12, 290), 255);
+    EXPECT_EQ(Grey(curledBars, 28, 290), 0);  // 100 + (12 - 100) x 0.81
+    EXPECT_EQ(Grey(curledBars, 100, 290), 0);
+    EXPECT_EQ(Grey(curledBars, 142, 290), 0); // 100 + (152 - 100) x 0.81
 
     const Image blurred = Blur(page, 2.0);
     EXPECT_GT(Grey(blurred, 40, 60), 60);
