@@ -47,19 +47,11 @@ constexpr double kFooterHeight = 5.0;
 // way. Whatever lies there within reach (about a fifteenth of the picture
 // width) is taken for the side: so the header and the footer keep inside the
 // lines of the left and right sides by kSideClearance, nothing at all is
-// printed beside the frame, and the page edge stays kFrameMargin away.
+// printed beside the frame, and the page edge stays frameMargin away.
 constexpr double kSideClearance = 12.0;
 
-// The orientation block fills the frame's inner top-right corner to one
-// sixtieth of the frame's width (across) and height (down), less
-// kBlockClearance: the frame finder probes each side from one sixtieth of the
-// frame inside it, and a probe must not start inside the block. The clearance
-// covers the sampling step of a landscape picture (a six-hundredth of its
-// width) and the near side of a card photographed at an angle, which looks
-// larger than the frame's average.
-constexpr double kBlockClearance = 0.9;
-constexpr double kMinBlockSide = 1.2;
-constexpr double kMaxBlockSide = 4.0;
+// Largest share of the pitch the orientation block may take.
+constexpr double kMaxBlockShare = 0.75;
 
 // Which grid cells are taken, over the whole range a template may use.
 class Occupancy {
@@ -225,12 +217,11 @@ CardLayout LayoutCard(const CardTemplate& t, const LayoutOptions& options)
     const double left = place(layout.pageWidth / 2 - (H / 2) * p, options.frameMargin + kFrameStroke / 2,
                               layout.pageWidth - options.frameMargin - kFrameStroke / 2 - gridWidth);
     layout.grid = {left, top, gridWidth, gridHeight};
+    // The block takes the corner of the first row's last cell, which stays
+    // empty: on a page with a very small pitch it shrinks with the cell.
     const double inner = kFrameStroke / 2;
-    auto blockSide = [](double frameExtent) {
-        return std::clamp(frameExtent / 60 - kBlockClearance, kMinBlockSide, kMaxBlockSide);
-    };
-    const double blockWidth = blockSide(gridWidth), blockHeight = blockSide(gridHeight);
-    layout.orientationBlock = {layout.grid.right() - inner - blockWidth, layout.grid.top + inner, blockWidth, blockHeight};
+    const double blockSide = std::min(kOrientationBlockSide, kMaxBlockShare * p);
+    layout.orientationBlock = {layout.grid.right() - inner - blockSide, layout.grid.top + inner, blockSide, blockSide};
 
     Occupancy taken;
     auto addCell = [&](CellRole role, GridPos pos, std::string text) {

@@ -30,13 +30,19 @@ namespace tallyon {
 
 // Width of the frame stroke in mm.
 inline constexpr double kFrameStroke = 1.0;
+// Side of the orientation block in mm. Probes of the frame fit that start
+// inside it walk out past the frame into the clear band beyond it and find
+// nothing there; a block this large still catches the orientation samples
+// when a bowed or tilted card puts the fitted corner a couple of millimetres
+// off.
+inline constexpr double kOrientationBlockSide = 3.5;
 
 struct LayoutOptions {
     double pageWidth = 210.0;  // A4 portrait, mm
     double pageHeight = 297.0;
     bool allowLandscape = true; // turn the page when that gives a clearly larger pitch
     double margin = 10.0;       // white border of the page above the header, mm
-    double frameMargin = 20.0;  // paper beside and below the frame, mm
+    double frameMargin = 15.0;  // paper beside and below the frame, mm
     double maxPitch = 8.0;      // largest cell pitch, mm
     std::string title;          // printed above the card; empty: the template name
 };

@@ -16,22 +16,38 @@ bool Inside(const MmRect& inner, const MmRect& outer, double tolerance = 1e-9)
 TEST(CardLayout, GridFrameAndBlockFollowTheReader)
 {
     const CardTemplate t = test::SmallCardTemplate();
-    const CardLayout layout = LayoutCard(t);
+    LayoutOptions portrait;
+    portrait.allowLandscape = false;
+    const CardLayout layout = LayoutCard(t, portrait);
     EXPECT_FALSE(layout.landscape);
-    EXPECT_DOUBLE_EQ(layout.pitchX, 6.0);
+    // The frame fills the page's width less the margins beside it.
+    EXPECT_DOUBLE_EQ(layout.pitchX, (210 - 2 * portrait.frameMargin - layout.frameStroke) / 30);
     EXPECT_DOUBLE_EQ(layout.grid.width, 30 * layout.pitchX);
     EXPECT_DOUBLE_EQ(layout.grid.height, 14 * layout.pitchY);
     // Everything on the page, and the page centre (where a scanned card's
     // frame search starts) inside the frame on a crossing of grid lines.
-    EXPECT_TRUE(Inside(layout.grid.grown(layout.frameStroke / 2), {0, 0, 210, 297}));
+    EXPECT_TRUE(Inside(layout.grid.grown(portrait.frameMargin + layout.frameStroke / 2), {0, 0, 210, 297}, 1e-9));
     EXPECT_TRUE(Inside({105, 148.5, 0, 0}, layout.grid));
     EXPECT_NEAR(105.0 - layout.grid.left, 15 * layout.pitchX, 1e-9);
     EXPECT_NEAR(148.5 - layout.grid.top, 7 * layout.pitchY, 1e-9);
-    // The block touches the inner top-right corner of the stroke.
+    // The block touches the inner top-right corner of the stroke, inside the
+    // first row's last cell.
     const double inner = layout.frameStroke / 2;
     EXPECT_NEAR(layout.orientationBlock.right(), layout.grid.right() - inner, 1e-9);
     EXPECT_NEAR(layout.orientationBlock.top, layout.grid.top + inner, 1e-9);
-    EXPECT_LE(layout.orientationBlock.width, 2.5);
+    EXPECT_DOUBLE_EQ(layout.orientationBlock.width, kOrientationBlockSide);
+    EXPECT_DOUBLE_EQ(layout.orientationBlock.height, kOrientationBlockSide);
+    EXPECT_LT(layout.orientationBlock.width, layout.pitchX - inner);
+    // Above the frame: the header rows and the caption row, then a clear band;
+    // the title, name boxes and instructions above it keep inside the lines
+    // of the left and right sides, well away from the corners.
+    for (const LayoutText& text : layout.texts) {
+        if (text.box.bottom() > layout.grid.top - 3 * layout.pitchY)
+            continue; // header-row captions and the footer
+        EXPECT_LT(text.box.bottom(), layout.grid.top - 3 * layout.pitchY - 9.9) << text.text;
+        EXPECT_GE(text.box.left, layout.grid.left + 10) << text.text;
+        EXPECT_LE(text.box.right(), layout.grid.right() - 10) << text.text;
+    }
     // Cells are centred in their grid square, with white channels around them.
     const MmRect cell = layout.cellRect({3, 5});
     EXPECT_NEAR(cell.left, layout.grid.left + 2 * layout.pitchX, 1e-9);
@@ -115,14 +131,14 @@ TEST(CardLayout, PitchShrinksForLargeGridsAndWideGridsTurnThePage)
     const CardLayout wide = LayoutCard(t);
     EXPECT_TRUE(wide.landscape);
     EXPECT_DOUBLE_EQ(wide.pageWidth, 297.0);
-    EXPECT_LE(wide.grid.width, 297.0 - 16.0 + 1e-9);
+    EXPECT_LE(wide.grid.width, 297.0 - 2 * LayoutOptions{}.frameMargin + 1e-9);
 
     LayoutOptions portraitOnly;
     portraitOnly.allowLandscape = false;
     const CardLayout narrow = LayoutCard(t, portraitOnly);
     EXPECT_FALSE(narrow.landscape);
     EXPECT_LT(narrow.pitchX, wide.pitchX);
-    EXPECT_LE(narrow.grid.width, 210.0 - 16.0);
+    EXPECT_LE(narrow.grid.width, 210.0 - 2 * portraitOnly.frameMargin);
 }
 
 TEST(CardLayout, CellArithmeticMatchesTheTemplate)

@@ -57,8 +57,10 @@ TEST(CardRenderer, DrawsAnA4PageWithFrameBlockAndMarks)
 {
     const CardTemplate t = test::SmallCardTemplate();
     const Page page = Render(t, SomeMarks());
-    EXPECT_EQ(page.image.width(), std::lround(210 * page.scale));
-    EXPECT_EQ(page.image.height(), std::lround(297 * page.scale));
+    // The grid is wide: the page is turned.
+    ASSERT_TRUE(page.layout.landscape);
+    EXPECT_EQ(page.image.width(), std::lround(297 * page.scale));
+    EXPECT_EQ(page.image.height(), std::lround(210 * page.scale));
     EXPECT_EQ(page.image.format(), PixelFormat::Grey8);
 
     const MmRect& grid = page.layout.grid;

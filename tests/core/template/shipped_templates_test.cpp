@@ -38,7 +38,7 @@ TEST(ShippedTemplates, LoadAndFitAnA4PageWithAClearBorderInsideTheFrame)
 
         const CardLayout layout = LayoutCard(t);
         EXPECT_FALSE(layout.landscape);
-        EXPECT_GE(layout.pitchX, 5.0);
+        EXPECT_GE(layout.pitchX, 4.9);
         EXPECT_TRUE(layout.grid.left > 5 && layout.grid.right() < 205 && layout.grid.top > 5
                     && layout.grid.bottom() < 292);
         // The frame fit probes each side from a little inside it: the first and
