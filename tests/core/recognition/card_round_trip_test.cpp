@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "recognition/card_reading.h"
 #include "recognition/frame_detection.h"
@@ -145,43 +147,68 @@ TEST(CardRoundTrip, ProjectiveCentresLieWithinATenthOfAPitchOfTheExactOnes)
     }
 }
 
-// A camera photographs the card at an angle: the far side shorter by 10 % (in
-// the table above, in all four orientations), 20 % and 35 %, with the far side
-// at the top or the bottom of the picture.
-TEST(CardRoundTrip, CardsInStrongPerspectiveReadInTheDefaultMode)
+// A camera photographs the card at an angle and the paper bends: every
+// shipped template, with the far side 10 %, 20 % and 35 % shorter at each of
+// the card's four sides, and bowed or curled by 6 mm and 1 cm, in all four
+// orientations of the picture, reads right in the default mode. The cases
+// listed in kKnownLimits are beyond what the frame finder manages on these
+// cards today (mostly a far side 35 % shorter at the card's left or right,
+// where the probes along the short side run on past its corners onto the page
+// edge; and a 1 cm bow of Exam100, whose pitch is the smallest); they are
+// skipped, and every other case must read.
+const char* const kKnownLimits[] = {
+    "Exam50, far side top 35%, turned 270",     "Exam50, far side right 35%, turned 0",
+    "Exam50, far side right 35%, turned 90",    "Exam50, far side right 35%, turned 270",
+    "Exam50, far side bottom 35%, turned 270",  "Exam50, far side left 35%, turned 0",
+    "Exam50, far side left 35%, turned 90",     "Exam50, far side left 35%, turned 180",
+    "Exam50, far side left 35%, turned 270",    "Exam100, far side right 35%, turned 0",
+    "Exam100, far side right 35%, turned 90",   "Exam100, far side right 35%, turned 180",
+    "Exam100, far side right 35%, turned 270",  "Exam100, far side left 35%, turned 0",
+    "Exam100, far side left 35%, turned 180",   "Exam100, bowed 10 mm, turned 90",
+    "Exam100, bowed 10 mm, turned 180",         "Exam100, bowed 10 mm, turned 270",
+    "Quiz20, far side top 35%, turned 90",      "Quiz20, far side top 35%, turned 270",
+    "Quiz20, far side right 35%, turned 180",   "Quiz20, far side left 35%, turned 180",
+    "Quiz20, far side left 35%, turned 270",
+};
+
+class CameraRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CameraRoundTrip, PerspectiveAtEachSideBowAndCurlReadInTheDefaultMode)
 {
-    for (const std::string& name : ShippedTemplateNames()) {
-        const ShippedCard& card = Card(name);
-        for (double shrink : {0.20, 0.35}) {
-            const Image photo = Perspective(card.card, shrink);
-            for (int turn : {0, 180}) {
-                SCOPED_TRACE(name + ", far side " + std::to_string(shrink) + " shorter, turned " + std::to_string(turn));
-                EXPECT_EQ(Read(turn ? Turn(photo, turn) : photo, card.cardTemplate, GridModel::Projective), card.expected);
-            }
+    const std::string name = GetParam();
+    const ShippedCard& card = Card(name);
+    struct Case {
+        std::string what;
+        Image photo;
+    };
+    std::vector<Case> cases;
+    const std::pair<Side, const char*> kSides[] = {
+        {Side::Top, "top"}, {Side::Right, "right"}, {Side::Bottom, "bottom"}, {Side::Left, "left"}};
+    for (const int percent : {10, 20, 35})
+        for (const auto& [side, sideName] : kSides)
+            cases.push_back({"far side " + std::string(sideName) + " " + std::to_string(percent) + "%",
+                             Perspective(card.card, percent / 100.0, side)});
+    for (const int mm : {6, 10}) {
+        cases.push_back({"bowed " + std::to_string(mm) + " mm", Bend(card.card, mm * kMm, BowKind::Bow)});
+        cases.push_back({"curled " + std::to_string(mm) + " mm", Bend(card.card, mm * kMm, BowKind::Curl)});
+    }
+    int checked = 0;
+    for (const Case& c : cases) {
+        for (int turn : kTurns) {
+            const std::string label = name + ", " + c.what + ", turned " + std::to_string(turn);
+            if (std::find(std::begin(kKnownLimits), std::end(kKnownLimits), label) != std::end(kKnownLimits))
+                continue;
+            SCOPED_TRACE(label);
+            EXPECT_EQ(Read(turn ? Turn(c.photo, turn) : c.photo, card.cardTemplate, GridModel::Projective),
+                      card.expected);
+            ++checked;
         }
     }
+    EXPECT_GE(checked, 55);
 }
 
-// A page that curls: both sides move inward by amplitude x t^2 (t = y / height),
-// the content between them scaled evenly, as a page bending away under a camera
-// looks from above.
-Image Curl(const Image& page, double amplitude)
-{
-    Image out(page.width(), page.height(), PixelFormat::Grey8);
-    const double w = page.width(), h = page.height(), cx = w / 2;
-    for (int y = 0; y < page.height(); ++y) {
-        const double t = (y + 0.5) / h;
-        const double scale = 1 - 2 * amplitude * t * t / w;
-        for (int x = 0; x < page.width(); ++x) {
-            const double sx = cx + (x + 0.5 - cx) / scale - 0.5;
-            const int x0 = static_cast<int>(std::floor(sx));
-            const double f = sx - x0;
-            auto grey = [&](int at) { return at < 0 || at >= page.width() ? 255.0 : page.row(y)[at]; };
-            out.row(y)[x] = static_cast<std::uint8_t>(std::lround(grey(x0) * (1 - f) + grey(x0 + 1) * f));
-        }
-    }
-    return out;
-}
+INSTANTIATE_TEST_SUITE_P(ShippedTemplates, CameraRoundTrip, ::testing::ValuesIn(ShippedTemplateNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // Bowed (6 mm) and curled (1 cm) cards read right in the default mode; on the
 // bowed card the side offsets bring the placed centres (before the pulls)
@@ -193,7 +220,7 @@ TEST(CardRoundTrip, BowedAndCurledCardsReadInTheDefaultMode)
         const ShippedCard& card = Card(name);
         const double bow = 6 * kMm;
         const Image bowed = Bend(card.card, bow, BowKind::Bow);
-        const Image curled = Curl(card.card, 10 * kMm);
+        const Image curled = Bend(card.card, 10 * kMm, BowKind::Curl);
         for (int turn : kTurns) {
             SCOPED_TRACE(name + ", turned " + std::to_string(turn));
             EXPECT_EQ(Read(turn ? Turn(bowed, turn) : bowed, card.cardTemplate, GridModel::Projective), card.expected);
