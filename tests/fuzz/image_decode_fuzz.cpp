@@ -14,15 +14,16 @@ namespace {
 
 using namespace tallyon;
 
-// Reads every pixel through the view, so AddressSanitizer sees any row that
-// lies outside the decoded buffer.
+// Reads the first and the last pixel of every row through the view, so
+// AddressSanitizer sees any row that lies outside the decoded buffer. (Every
+// pixel would take longer than the time allowed for one input on the largest
+// images a few hundred bytes of header can declare.)
 unsigned Checksum(const Image& image)
 {
     const ImageView view = image.view();
     unsigned sum = 0;
     for (int y = 0; y < view.height(); ++y)
-        for (int x = 0; x < view.width(); ++x)
-            sum += view.grey(x, y);
+        sum += view.grey(0, y) + view.grey(view.width() - 1, y);
     return sum;
 }
 

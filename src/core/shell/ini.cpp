@@ -97,6 +97,20 @@ bool HasLineBreakOrNul(std::string_view text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// What write() refuses: arguments that would change the file's structure
+// instead of one value, or bytes that are not UTF-8 (in a UTF-8 file they would
+// make the whole file read as GB18030 next time, every other text garbled).
+bool RefusedWrite(std::string_view sectionName, std::string_view keyName, std::string_view value)
+{
+    if (HasLineBreakOrNul(sectionName) || HasLineBreakOrNul(keyName) || HasLineBreakOrNul(value))
+        return true;
+    if (sectionName.find(']') != std::string_view::npos || keyName.find('=') != std::string_view::npos)
+        return true;
+    if (!keyName.empty() && (keyName.front() == '[' || keyName.front() == ';'))
+        return true;
+    return !IsValidUtf8(sectionName) || !IsValidUtf8(keyName) || !IsValidUtf8(value);
+}
+
 } // namespace
 
 struct IniDocument::Index {
@@ -224,11 +238,7 @@ bool IniDocument::write(std::string_view section, std::string_view key, std::str
 {
     const std::string_view sectionName = TrimBlanks(section);
     const std::string_view keyName = TrimBlanks(key);
-    if (HasLineBreakOrNul(sectionName) || HasLineBreakOrNul(keyName) || HasLineBreakOrNul(value))
-        return false;
-    if (sectionName.find(']') != std::string_view::npos || keyName.find('=') != std::string_view::npos)
-        return false;
-    if (!keyName.empty() && (keyName.front() == '[' || keyName.front() == ';'))
+    if (RefusedWrite(sectionName, keyName, value))
         return false;
     if (!m_index)
         reindex();
@@ -290,11 +300,7 @@ std::size_t IniDocument::writeAll(const std::vector<Entry>& entries)
     for (const Entry& entry : entries) {
         const std::string_view sectionName = TrimBlanks(entry.section);
         const std::string_view keyName = TrimBlanks(entry.key);
-        if (HasLineBreakOrNul(sectionName) || HasLineBreakOrNul(keyName) || HasLineBreakOrNul(entry.value))
-            continue;
-        if (sectionName.find(']') != std::string_view::npos || keyName.find('=') != std::string_view::npos)
-            continue;
-        if (!keyName.empty() && (keyName.front() == '[' || keyName.front() == ';'))
+        if (RefusedWrite(sectionName, keyName, entry.value))
             continue;
         ++written;
         const std::string fileSection = toFileEncoding(sectionName);

@@ -47,7 +47,8 @@ public:
     // Sets `key` in `section` to `value`, written exactly as given. Refuses
     // (false, nothing changed) what would change the file's structure instead
     // of one value: a line break or NUL in any argument, a "]" in the section
-    // name, a "=" in the key name or a key name starting with "[" or ";".
+    // name, a "=" in the key name or a key name starting with "[" or ";"; and
+    // any argument that is not valid UTF-8.
     bool write(std::string_view section, std::string_view key, std::string_view value);
 
     // One value of writeAll.

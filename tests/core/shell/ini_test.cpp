@@ -187,6 +187,9 @@ TEST(IniWrite, RefusesStructureChanges)
         {"key as header", "m", "[A", "1"},
         {"] in section", "m]x", "A", "1"},
         {"line break in section", "m\r\n", "A", "1"},
+        // Not UTF-8: the file would read as GB18030 afterwards.
+        {"not UTF-8 in value", "m", "A", "\x0f\xb5"},
+        {"not UTF-8 in key", "m", "\xc3", "1"},
     };
     for (const Case& c : kCases) {
         IniDocument document(std::string("[m]\r\nA=0\r\n"));
