@@ -148,14 +148,16 @@ TEST(CardRoundTrip, ProjectiveCentresLieWithinATenthOfAPitchOfTheExactOnes)
 }
 
 // A camera photographs the card at an angle and the paper bends: every
-// shipped template, with the far side 10 %, 20 % and 35 % shorter at each of
-// the card's four sides, and bowed or curled by 6 mm and 1 cm, in all four
-// orientations of the picture, reads right in the default mode. The cases
-// listed in kKnownLimits are beyond what the frame finder manages on these
-// cards today (mostly a far side 35 % shorter at the card's left or right,
-// where the probes along the short side run on past its corners onto the page
-// edge; and a 1 cm bow of Exam100, whose pitch is the smallest); they are
-// skipped, and every other case must read.
+// shipped template, with the far side 5 %, 10 %, 20 % and 35 % shorter at each
+// of the card's four sides, bowed by 2 mm, 6 mm and 1 cm and curled by 6 mm
+// and 1 cm, in all four orientations of the picture, reads right in the
+// default mode. The slight tilt and bow move the picture's centre, where the
+// frame search starts, by a few millimetres: it must still lie in a clear band
+// across the frame, not among the filled marks. The cases listed in
+// kKnownLimits are beyond what the frame finder manages on these cards today
+// (a far side 35 % shorter, mostly at the card's left or right, where the
+// probes along the short side run on past its corners onto the page edge);
+// they are skipped, and every other case must read.
 const char* const kKnownLimits[] = {
     "Exam50, far side top 35%, turned 270",     "Exam50, far side right 35%, turned 0",
     "Exam50, far side right 35%, turned 90",    "Exam50, far side right 35%, turned 270",
@@ -164,11 +166,9 @@ const char* const kKnownLimits[] = {
     "Exam50, far side left 35%, turned 270",    "Exam100, far side right 35%, turned 0",
     "Exam100, far side right 35%, turned 90",   "Exam100, far side right 35%, turned 180",
     "Exam100, far side right 35%, turned 270",  "Exam100, far side left 35%, turned 0",
-    "Exam100, far side left 35%, turned 180",   "Exam100, bowed 10 mm, turned 90",
-    "Exam100, bowed 10 mm, turned 180",         "Exam100, bowed 10 mm, turned 270",
-    "Quiz20, far side top 35%, turned 90",      "Quiz20, far side top 35%, turned 270",
-    "Quiz20, far side right 35%, turned 180",   "Quiz20, far side left 35%, turned 180",
-    "Quiz20, far side left 35%, turned 270",
+    "Exam100, far side left 35%, turned 180",   "Quiz20, far side top 35%, turned 90",
+    "Quiz20, far side top 35%, turned 270",     "Quiz20, far side right 35%, turned 180",
+    "Quiz20, far side left 35%, turned 180",    "Quiz20, far side left 35%, turned 270",
 };
 
 class CameraRoundTrip : public ::testing::TestWithParam<std::string> {};
@@ -184,14 +184,14 @@ TEST_P(CameraRoundTrip, PerspectiveAtEachSideBowAndCurlReadInTheDefaultMode)
     std::vector<Case> cases;
     const std::pair<Side, const char*> kSides[] = {
         {Side::Top, "top"}, {Side::Right, "right"}, {Side::Bottom, "bottom"}, {Side::Left, "left"}};
-    for (const int percent : {10, 20, 35})
+    for (const int percent : {5, 10, 20, 35})
         for (const auto& [side, sideName] : kSides)
             cases.push_back({"far side " + std::string(sideName) + " " + std::to_string(percent) + "%",
                              Perspective(card.card, percent / 100.0, side)});
-    for (const int mm : {6, 10}) {
+    for (const int mm : {2, 6, 10})
         cases.push_back({"bowed " + std::to_string(mm) + " mm", Bend(card.card, mm * kMm, BowKind::Bow)});
+    for (const int mm : {6, 10})
         cases.push_back({"curled " + std::to_string(mm) + " mm", Bend(card.card, mm * kMm, BowKind::Curl)});
-    }
     int checked = 0;
     for (const Case& c : cases) {
         for (int turn : kTurns) {
@@ -204,7 +204,7 @@ TEST_P(CameraRoundTrip, PerspectiveAtEachSideBowAndCurlReadInTheDefaultMode)
             ++checked;
         }
     }
-    EXPECT_GE(checked, 55);
+    EXPECT_GE(checked, 75);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedTemplates, CameraRoundTrip, ::testing::ValuesIn(ShippedTemplateNames()),
