@@ -7,10 +7,10 @@
 //
 // The cards are rendered once into the cache folder (default
 // $TALLYON_LOAD_CACHE or /var/tmp/tallyon-load, about 2.3 GB for 10000 cards),
-// outside the repository, and reused by later runs. Each card has its own exam
-// number and answers; every tenth lies upside down. The cache also holds the
-// data folder the batch tool grades with: the shipped templates, an answer key
-// and a roster of every examinee.
+// outside the repository, and reused by later runs while the template file is
+// the same. Each card has its own exam number and answers; every tenth lies
+// upside down. The cache also holds the data folder the batch tool grades
+// with: the shipped templates, an answer key and a roster of every examinee.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -220,6 +220,15 @@ int Main(int argc, char** argv)
         return 1;
     }
     const fs::path cards = cache / "cards";
+    // Cards rendered from another version of the template are rendered again.
+    const fs::path templateFile = test::SourceDir() / "install/DaTiKa" / (std::string(kTemplate) + ".DTK");
+    const fs::path stamp = cache / "template.DTK";
+    if (!fs::exists(stamp) || test::ReadFile(stamp) != test::ReadFile(templateFile)) {
+        std::error_code ignored;
+        fs::remove_all(cards, ignored);
+        fs::create_directories(cache);
+        fs::copy_file(templateFile, stamp, fs::copy_options::overwrite_existing);
+    }
     auto start = Clock::now();
     if (!RenderCards(*cardTemplate, cards, count)) {
         std::fprintf(stderr, "cannot write the cards into %s\n", cards.c_str());
