@@ -1,6 +1,8 @@
 // Takes the screenshots of the four areas that the README and the user guide
 // show: the demo data of a data folder, one answer key, its roster, the demo
-// cards of that key graded, each area grabbed as a PNG.
+// cards of that key graded, each area grabbed as a PNG; with the Chinese
+// language file also the camera window, on a folder holding the photographed
+// demo card of the key, after one manual grab.
 //
 //   tallyon_screenshots DATA-FOLDER OUTPUT-FOLDER zh|en [KEY [WIDTHxHEIGHT]]
 //
@@ -17,6 +19,9 @@
 #include <QTableView>
 #include <QThread>
 
+#include "imaging/camera_window.h"
+#include "imaging/image_loader.h"
+#include "imaging/file_video_input.h"
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"
 #include "mainwindow/grading_area.h"
@@ -52,6 +57,13 @@ void Settle(int milliseconds = 300)
         QThread::msleep(10);
     }
 }
+
+// Sound is not part of a picture.
+class SilentPlayer : public ClipPlayer {
+public:
+    void play(const fs::path&) override {}
+    void beep() override {}
+};
 
 int IndexOf(const std::vector<std::string>& entries, const std::string& name)
 {
@@ -136,5 +148,29 @@ int main(int argc, char** argv)
 
     window.showArea(MainWindow::AreaId::Results);
     ok &= Save(window, output / ("area-results-" + suffix + ".png"));
+
+    if (chinese) {
+        const fs::path frames = copy.path() / "camera-frames";
+        fs::create_directories(frames);
+        for (const fs::path& card : cards)
+            if (card.filename().string().rfind("04_", 0) == 0)
+                fs::copy_file(card, frames / card.filename());
+        SilentPlayer player;
+        const CameraServices services{bench, context.language(), context.data(), prompter, player,
+                                      [&](const ImageView& picture, int cardNumber) -> Result<fs::path> {
+                                          const fs::path file = copy.path() / ("camera-" + std::to_string(cardNumber) + ".bmp");
+                                          if (auto saved = SaveBmp24(picture, file); !saved)
+                                              return saved.error();
+                                          return file;
+                                      }};
+        FileVideoInput input(frames, 0);
+        CameraWindow camera(services, input, &window);
+        camera.resize(560, 520);
+        camera.show();
+        camera.activate();
+        Settle();
+        camera.gradeNow();
+        ok &= Save(camera, output / "camera-window.png");
+    }
     return ok ? 0 : 1;
 }
