@@ -113,10 +113,14 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
     if (surface.calibration.brightest == surface.calibration.darkest)
         return fail(MakeFailure(FailureCode::UniformImage, "the middle row of the image has a single grey level"));
 
-    if (auto ok = FindFrame(surface, reading.frame); !ok)
+    const bool projective = options.grid == GridModel::Projective;
+    if (auto ok = FindFrame(surface, reading.frame, projective ? FrameSearch::ShorterReaches : FrameSearch::Printed);
+        !ok)
         return fail(ok.error());
     if (auto ok = FindCorners(surface, reading.frame); !ok)
         return fail(ok.error());
+    if (projective)
+        (void)RefitSidesBetweenCorners(surface, reading.frame);
     Orientation o = FindOrientation(surface, reading.frame, Orientation::Unknown);
     reading.orientationCarried = (o == Orientation::Unknown);
     if (reading.orientationCarried)

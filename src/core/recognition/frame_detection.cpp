@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "recognition/edge_line_fit.h"
@@ -23,6 +24,14 @@ constexpr int kFitWalkStepsPerStep = 20;
 constexpr double kAngleLimit = 47.12385 / 180.0;
 // ... and must meet within one hundredth of the image width.
 constexpr double kOffsetLimitDivisor = 100.0;
+// The reach of a side's probes, as a share of half the frame size: the
+// printed one first, then shorter ones for a side that fails at it.
+constexpr double kReaches[] = {1.0, 0.8, 0.65};
+// A refit spreads each half's probes over this share of the way from the
+// side point to the corner, so that none of them passes the corner.
+constexpr double kRefitReach = 0.9;
+// At most this many refits, each from the corners of the one before.
+constexpr int kRefitPasses = 3;
 // The orientation scores compare 8 samples on each diagonal.
 constexpr int kOrientationSamples = 8;
 
@@ -64,13 +73,15 @@ const char* SideName(FrameSide side)
 // A found edge is stored one step further outward, and the next probe starts
 // from it; a probe that finds nothing leaves its entry empty and the next probe
 // starts from the same point as this one.
-void ProbeHalfSide(const RunSurface& surface, FrameSide side, Point16 start, int alongSign, double frameWidth,
-                   double frameHeight, PointList& list)
+// `inward` is how far inside the last found edge a probe starts, `along` how
+// far along the side it lies from that edge.
+void ProbeHalfSide(const RunSurface& surface, FrameSide side, Point16 start, int alongSign, double inward,
+                   double along, PointList& list)
 {
     const Direction out = Outward(side);
     const int s = surface.step;
-    const double acrossX = frameWidth / kFitProbeDivisor;
-    const double acrossY = frameHeight / kFitProbeDivisor;
+    const double acrossX = VerticalSide(side) ? inward : along;
+    const double acrossY = VerticalSide(side) ? along : inward;
     list = {};
     list[0] = EdgePoint{static_cast<double>(start.x), static_cast<double>(start.y), true};
     Point16 current = start;
@@ -90,16 +101,21 @@ void ProbeHalfSide(const RunSurface& surface, FrameSide side, Point16 start, int
     }
 }
 
-// One attempt at fitting a side from the start point `centre`.
-bool FitSideAttempt(const RunSurface& surface, FrameSide side, Point16 centre, double frameWidth, double frameHeight,
-                    EdgeLine& first, EdgeLine& second)
+// How far apart the probes of each half lie along the side, and how far
+// inside the last found edge each one starts.
+struct ProbeSpacing {
+    double inward = 0;
+    double alongFirst = 0;  // towards the top (left and right sides) or the left
+    double alongSecond = 0; // towards the bottom or the right
+};
+
+// Fits the two half-lines of a side from the side point `sidePoint`.
+bool FitSideFrom(const RunSurface& surface, FrameSide side, Point16 sidePoint, const ProbeSpacing& spacing,
+                 EdgeLine& first, EdgeLine& second)
 {
-    const Probe sidePoint = SearchSide(surface, centre, side);
-    if (!sidePoint.found)
-        return false;
     PointList firstList, secondList;
-    ProbeHalfSide(surface, side, sidePoint.point, -1, frameWidth, frameHeight, firstList);
-    ProbeHalfSide(surface, side, sidePoint.point, +1, frameWidth, frameHeight, secondList);
+    ProbeHalfSide(surface, side, sidePoint, -1, spacing.inward, spacing.alongFirst, firstList);
+    ProbeHalfSide(surface, side, sidePoint, +1, spacing.inward, spacing.alongSecond, secondList);
     // Entry 0, the side point itself, takes part in neither filter nor fit.
     const std::span<EdgePoint> firstProbes = std::span(firstList).subspan(1);
     const std::span<EdgePoint> secondProbes = std::span(secondList).subspan(1);
@@ -124,6 +140,23 @@ bool FitSideAttempt(const RunSurface& surface, FrameSide side, Point16 centre, d
     first = a;
     second = b;
     return true;
+}
+
+// One attempt at fitting a side from the start point `centre`: every probe
+// `reach` sixtieths of the frame size further along (the printed reach is 1)
+// and started one sixtieth inside.
+bool FitSideAttempt(const RunSurface& surface, FrameSide side, Point16 centre, double frameWidth, double frameHeight,
+                    double reach, EdgeLine& first, EdgeLine& second)
+{
+    const Probe sidePoint = SearchSide(surface, centre, side);
+    if (!sidePoint.found)
+        return false;
+    const double acrossX = frameWidth / kFitProbeDivisor;
+    const double acrossY = frameHeight / kFitProbeDivisor;
+    ProbeSpacing spacing;
+    spacing.inward = VerticalSide(side) ? acrossX : acrossY;
+    spacing.alongFirst = spacing.alongSecond = reach * (VerticalSide(side) ? acrossY : acrossX);
+    return FitSideFrom(surface, side, sidePoint.point, spacing, first, second);
 }
 
 std::string PointText(Point16 p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
@@ -161,7 +194,7 @@ Probe SearchSide(const RunSurface& surface, Point16 from, FrameSide side)
     return result;
 }
 
-Result<void> FindFrame(const RunSurface& surface, FrameGeometry& frame)
+Result<void> FindFrame(const RunSurface& surface, FrameGeometry& frame, FrameSearch search)
 {
     constexpr std::array<FrameSide, 4> kSides = {FrameSide::Left, FrameSide::Right, FrameSide::Top, FrameSide::Bottom};
     Point16 centre = MakePoint(RoundToLong(surface.width / 2), RoundToLong(surface.height / 2));
@@ -178,21 +211,29 @@ Result<void> FindFrame(const RunSurface& surface, FrameGeometry& frame)
     const double frameHeight = static_cast<double>(B.y) - T.y;
     centre = MakePoint(RoundToLong((static_cast<double>(L.x) + R.x) / 2), RoundToLong((static_cast<double>(T.y) + B.y) / 2));
 
+    const std::span<const double> reaches = search == FrameSearch::ShorterReaches
+        ? std::span<const double>(kReaches)
+        : std::span<const double>(kReaches).first(1);
     for (int i = 0; i < 4; ++i) {
         const FrameSide side = kSides[i];
         // The start point moves inward along the diagonal from attempt to
-        // attempt, and the moves carry over to the next side.
+        // attempt, and the moves carry over to the next side. A shorter reach
+        // starts the attempts again from where this side's began.
         const int sign = (side == FrameSide::Left || side == FrameSide::Top) ? 1 : -1;
+        const Point16 sideStart = centre;
         bool fitted = false;
-        for (int attempt = 0; attempt < kSideAttempts && !fitted; ++attempt) {
-            centre = MakePoint(centre.x + sign * attempt, centre.y + sign * attempt);
-            fitted = FitSideAttempt(surface, side, centre, frameWidth, frameHeight, frame.lines[2 * i],
-                                    frame.lines[2 * i + 1]);
+        for (std::size_t r = 0; r < reaches.size() && !fitted; ++r) {
+            centre = sideStart;
+            for (int attempt = 0; attempt < kSideAttempts && !fitted; ++attempt) {
+                centre = MakePoint(centre.x + sign * attempt, centre.y + sign * attempt);
+                fitted = FitSideAttempt(surface, side, centre, frameWidth, frameHeight, reaches[r],
+                                        frame.lines[2 * i], frame.lines[2 * i + 1]);
+            }
         }
         if (!fitted)
             return MakeFailure(FailureCode::SideNotConfirmed,
                                std::string("the ") + SideName(side) + " frame side could not be fitted in "
-                                   + std::to_string(kSideAttempts) + " attempts");
+                                   + std::to_string(kSideAttempts * static_cast<int>(reaches.size())) + " attempts");
     }
     return {};
 }
@@ -244,6 +285,93 @@ Result<void> FindCorners(const RunSurface& surface, FrameGeometry& frame)
     frame.midpoints[kTopSide] = MakePoint(topX, yOn(lines[kTopLeft], topX));
     frame.midpoints[kBottomSide] = MakePoint(bottomX, yOn(lines[kBottomLeft], bottomX));
     frame.found = true;
+    return {};
+}
+
+namespace {
+
+// One refit of every side between the corners of `frame`; false when it
+// leaves the frame as it was.
+bool RefitOnce(const RunSurface& surface, FrameGeometry& frame)
+{
+    const FrameGeometry before = frame;
+    const auto at = [&](int corner) {
+        return std::array<double, 2>{static_cast<double>(before.corners[corner].x),
+                                     static_cast<double>(before.corners[corner].y)};
+    };
+    // The diagonals cross at the card's own centre, also in perspective, so
+    // the two halves of every side cover the same share of the grid.
+    const auto tl = at(kTL), tr = at(kTR), br = at(kBR), bl = at(kBL);
+    const double d1x = br[0] - tl[0], d1y = br[1] - tl[1];
+    const double d2x = bl[0] - tr[0], d2y = bl[1] - tr[1];
+    const double denominator = d1x * d2y - d1y * d2x;
+    if (!(std::fabs(denominator) > 1e-9))
+        return false;
+    const double t = ((tr[0] - tl[0]) * d2y - (tr[1] - tl[1]) * d2x) / denominator;
+    if (!(t > 0.0 && t < 1.0))
+        return false;
+    const Point16 centre = MakePoint(RoundToLong(tl[0] + t * d1x), RoundToLong(tl[1] + t * d1y));
+
+    const double frameWidth = static_cast<double>(before.sideHits[kRightSide].x) - before.sideHits[kLeftSide].x;
+    const double frameHeight = static_cast<double>(before.sideHits[kBottomSide].y) - before.sideHits[kTopSide].y;
+    struct SideCorners {
+        FrameSide side;
+        int first;  // the corner towards the top or the left
+        int second; // the corner towards the bottom or the right
+    };
+    constexpr std::array<SideCorners, 4> kSides = {{{FrameSide::Left, kTL, kBL},
+                                                     {FrameSide::Right, kTR, kBR},
+                                                     {FrameSide::Top, kTL, kTR},
+                                                     {FrameSide::Bottom, kBL, kBR}}};
+    for (int i = 0; i < 4; ++i) {
+        const SideCorners& c = kSides[i];
+        const bool vertical = VerticalSide(c.side);
+        // The side point lies on the first fit, level with the centre: the
+        // halves' lines are sound near the middle of the side, where their
+        // probes began.
+        const EdgeLine& firstHalf = before.lines[2 * i];
+        const EdgeLine& secondHalf = before.lines[2 * i + 1];
+        const double across = vertical
+            ? ((centre.y - firstHalf.b) / firstHalf.a + (centre.y - secondHalf.b) / secondHalf.a) / 2
+            : (firstHalf.a * centre.x + firstHalf.b + secondHalf.a * centre.x + secondHalf.b) / 2;
+        if (!std::isfinite(across) || across < 0 || across > (vertical ? surface.width : surface.height))
+            continue;
+        const Point16 sidePoint = vertical ? MakePoint(RoundToLong(across), centre.y)
+                                           : MakePoint(centre.x, RoundToLong(across));
+        const auto alongOf = [vertical](Point16 p) { return static_cast<double>(vertical ? p.y : p.x); };
+        const double toFirst = alongOf(sidePoint) - alongOf(before.corners[c.first]);
+        const double toSecond = alongOf(before.corners[c.second]) - alongOf(sidePoint);
+        if (!(toFirst > 0.0 && toSecond > 0.0))
+            continue;
+        ProbeSpacing spacing;
+        spacing.inward = (vertical ? frameWidth : frameHeight) / kFitProbeDivisor;
+        spacing.alongFirst = kRefitReach * toFirst / kFitProbes;
+        spacing.alongSecond = kRefitReach * toSecond / kFitProbes;
+        EdgeLine first, second;
+        if (FitSideFrom(surface, c.side, sidePoint, spacing, first, second)) {
+            frame.lines[2 * i] = first;
+            frame.lines[2 * i + 1] = second;
+        }
+    }
+    if (!FindCorners(surface, frame)) {
+        frame = before;
+        return false;
+    }
+    return frame.corners != before.corners;
+}
+
+} // namespace
+
+Result<void> RefitSidesBetweenCorners(const RunSurface& surface, FrameGeometry& frame)
+{
+    if (!frame.found)
+        return MakeFailure(FailureCode::NoFrame, "the frame corners have not been found");
+    // A side that the first fit put on something beyond the frame gives its
+    // neighbours a far corner, and their refit a reach past the real one: the
+    // next pass starts from the corners the last one found.
+    int pass = 0;
+    while (pass < kRefitPasses && RefitOnce(surface, frame))
+        ++pass;
     return {};
 }
 
