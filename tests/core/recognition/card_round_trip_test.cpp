@@ -148,7 +148,7 @@ TEST(CardRoundTrip, ProjectiveCentresLieWithinATenthOfAPitchOfTheExactOnes)
 }
 
 // A camera photographs the card at an angle and the paper bends: every
-// shipped template, with the far side 5 %, 10 %, 20 % and 35 % shorter at each
+// shipped template, with the far side 5 %, 10 %, 20 %, 30 % and 35 % shorter at each
 // of the card's four sides, bowed by 2 mm, 6 mm and 1 cm and curled by 6 mm
 // and 1 cm, in all four orientations of the picture, reads right in the
 // default mode. The slight tilt and bow move the picture's centre, where the
@@ -167,7 +167,7 @@ TEST_P(CameraRoundTrip, PerspectiveAtEachSideBowAndCurlReadInTheDefaultMode)
     std::vector<Case> cases;
     const std::pair<Side, const char*> kSides[] = {
         {Side::Top, "top"}, {Side::Right, "right"}, {Side::Bottom, "bottom"}, {Side::Left, "left"}};
-    for (const int percent : {5, 10, 20, 35})
+    for (const int percent : {5, 10, 20, 30, 35})
         for (const auto& [side, sideName] : kSides)
             cases.push_back({"far side " + std::string(sideName) + " " + std::to_string(percent) + "%",
                              Perspective(card.card, percent / 100.0, side)});
@@ -228,6 +228,25 @@ TEST(CardRoundTrip, SidesFittedAgainBetweenTheCornersFollowTheShortSide)
             EXPECT_LE(std::abs(first[c].y - refitted[c].y), 2);
         }
     }
+}
+
+// Turned a quarter, with the far side 30 % shorter at the card's top, the short
+// side is upright in the picture and its probes, a sixtieth of the frame's
+// height apart, run past its corners: the printed side fit fails all its
+// attempts. The default mode tries shorter reaches and reads the card; the
+// exact mode keeps the printed frame finding and its failure.
+TEST(CardRoundTrip, ASideThatFailsAtThePrintedReachIsFittedWithAShorterOne)
+{
+    const ShippedCard& card = Card("Quiz20");
+    const Image photo = Turn(Perspective(card.card, 0.30, Side::Top), 90);
+    const RunSurface surface = MakeRunSurface(photo.view());
+    FrameGeometry frame;
+    const Result<void> printed = FindFrame(surface, frame, FrameSearch::Printed);
+    ASSERT_FALSE(printed);
+    EXPECT_EQ(printed.error().code, FailureCode::SideNotConfirmed);
+    EXPECT_TRUE(FindFrame(surface, frame, FrameSearch::ShorterReaches));
+    EXPECT_EQ(Read(photo, card.cardTemplate, GridModel::Projective), card.expected);
+    EXPECT_NE(Read(photo, card.cardTemplate, GridModel::Exact), card.expected);
 }
 
 // Bowed (6 mm) and curled (1 cm) cards read right in the default mode; on the
