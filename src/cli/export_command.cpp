@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/results_loading.h"
 #include "common/text.h"
 #include "grading/answer_key.h"
 #include "grading/workbench.h"
@@ -36,34 +37,6 @@ int Usage(const std::string& message)
     std::fprintf(stderr, "tallyon-batch export: %s\n\n%s", message.c_str(), ExportHelp());
     return 2;
 }
-
-// Loading a set asks nothing; whatever it would tell the user goes to the
-// error stream in the user's language.
-class StderrPrompter : public Prompter {
-public:
-    explicit StderrPrompter(const LanguageTable& language) : m_language(language) {}
-    void showMessage(LangKey key, std::string_view suffix) override { print(key, suffix); }
-    bool askYesNo(LangKey key, std::string_view suffix, bool) override
-    {
-        print(key, suffix);
-        return false;
-    }
-    bool askYesNoLiteral(std::string_view, std::string_view text) override
-    {
-        std::fprintf(stderr, "tallyon-batch export: %.*s\n", static_cast<int>(text.size()), text.data());
-        return false;
-    }
-    std::optional<std::string> askText(LangKey, LangKey, std::string_view) override { return std::nullopt; }
-    void showNotice(LangKey) override {}
-
-private:
-    void print(LangKey key, std::string_view suffix)
-    {
-        std::fprintf(stderr, "tallyon-batch export: %s%.*s\n", m_language.text(key).c_str(),
-                     static_cast<int>(suffix.size()), suffix.data());
-    }
-    const LanguageTable& m_language;
-};
 
 // "1,2,3,4" -> all four; each number 1..4 once at most.
 std::optional<DocumentChoice> ParseTables(const std::string& text)
@@ -169,38 +142,12 @@ int RunExport(const Args& args)
     const fs::path program = ProgramFile();
     const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
     const LanguageTable language(folder.resolve(kLanguageFile));
-    StderrPrompter prompter(language);
+    StderrPrompter prompter(language, "export");
     Workbench bench(folder, LoadStatusTexts(language));
-    bench.initialiseFileLists("-1", "-1", prompter);
-
-    const std::string wanted = PaperNameOfEntry(results);
-    int entry = -1;
-    for (int i = 1; i < bench.resultsFiles().count(); ++i)
-        if (EqualsIgnoreCase(PaperNameOfEntry(bench.resultsFiles().entry(i)), wanted))
-            entry = i;
-    if (entry < 0)
-        return Fail("no results set '" + wanted + "' in " + folder.resolve(kResultsFolder).string());
-    // The merge reads the exam-number digits of the card template, so the set
-    // is analysed with the template its key names, as the program had it
-    // loaded when the set was saved.
-    AnswerKey setKey;
-    const std::string setBase = PaperNameOfEntry(bench.resultsFiles().entry(entry));
-    const KeyReadOutcome outcome =
-        LoadAnswerKey(folder.resolve(std::string(kResultsFolder) + "/" + bench.resultsFiles().entry(entry)), setKey);
-    int position = setKey.templatePosition;
-    if (!outcome.templateName.empty()) {
-        const auto& names = bench.templateNames();
-        const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-            return EqualsIgnoreCase(name, outcome.templateName);
-        });
-        if (found != names.end())
-            position = static_cast<int>(found - names.begin());
-    }
-    if (!bench.selectTemplate(position, prompter))
-        std::fprintf(stderr, "tallyon-batch export: warning: the card template of '%s' (position %d) is missing; "
-                             "cards are merged as if they carried no exam number\n",
-                     setBase.c_str(), position);
-    bench.selectResultsFile(entry, prompter);
+    const Result<std::string> opened = OpenResultsSet(bench, results, prompter, "export");
+    if (!opened)
+        return Fail(opened.error().detail);
+    const std::string& setBase = *opened;
 
     const ReportData report = ReportFromWorkbench(bench, setBase, date, LoadReportCaptions(language));
     if (!xlsx.empty()) {

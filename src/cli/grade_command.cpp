@@ -126,9 +126,10 @@ std::string FormatCardLine(const CardLine& card, const Workbench& bench, int row
         out += ", \"status\": \"unreadable\", \"reason\": ";
         AppendJsonString(out, card.reason);
     }
-    out += ", \"score\": " + JsonNumber(ParseNumber(bench.gradingList().cell(row, kCardScoreColumn)));
+    const GradedCard& graded = bench.gradingList().card(row);
+    out += ", \"score\": " + JsonNumber(graded.score.value_or(0.0));
     out += ", \"status_text\": ";
-    AppendJsonString(out, bench.gradingList().cell(row, kStatusColumn));
+    AppendJsonString(out, StatusText(graded, bench.statusTexts()));
     out += "}\n";
     return out;
 }
@@ -284,7 +285,7 @@ int RunGrade(const Args& args)
     std::map<int, CardLine> lines;
     const RunSummary summary = bench.gradeFiles(images, {}, {}, [&](int row, const CardReading& reading) {
         CardLine& line = lines[row];
-        line.image = bench.gradingList().cell(row, kImageColumn);
+        line.image = bench.gradingList().card(row).image;
         line.recognised = reading.success;
         line.reason = reading.failure.detail.empty() ? FailureCodeName(reading.failure.code) : reading.failure.detail;
         line.examNumber = reading.examNumber;

@@ -17,6 +17,7 @@ const char* kUsage =
     "  card     render a blank or filled answer card as an image or PDF\n"
     "  grade    grade card images against an answer key\n"
     "  export   write the spreadsheet or documents of a saved results set\n"
+    "  show     print the grading list of a saved results set\n"
     "\n"
     "  tallyon-batch COMMAND --help   shows the options of a command\n"
     "  tallyon-batch --version        shows the version\n";
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
             if (topic == "card") { std::fputs(CardHelp(), stdout); return 0; }
             if (topic == "grade") { std::fputs(GradeHelp(), stdout); return 0; }
             if (topic == "export") { std::fputs(ExportHelp(), stdout); return 0; }
+            if (topic == "show") { std::fputs(ShowHelp(), stdout); return 0; }
         }
         std::fputs(kUsage, stdout);
         return 0;
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
     if (command == "card") return RunCard(args);
     if (command == "grade") return RunGrade(args);
     if (command == "export") return RunExport(args);
+    if (command == "show") return RunShow(args);
     std::fprintf(stderr, "tallyon-batch: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "common/text.h"
+#include "grading/ordered_reader.h"
 #include "imaging/image_loader.h"
 #include "recognition/card_reading.h"
 #include "shell/data_folder.h"
@@ -184,53 +184,16 @@ std::string FailureText(const Failure& failure)
     return failure.detail.empty() ? FailureCodeName(failure.code) : failure.detail;
 }
 
-// What the output needs of one card; the cell grey matrix is not kept.
-struct CardSummary {
-    std::string line;    // the JSON object, without the newline
-    Orientation orientation = Orientation::Unknown;
-    bool orientationCarried = true; // no darkest corner: the previous card's orientation was used
-    bool frameFound = false;
-    bool decoded = false;
-    double decodeMs = 0;
-    double recognitionMs = 0;
-};
-
-double MillisecondsSince(std::chrono::steady_clock::time_point start)
+// The JSON object of one card, without the newline.
+std::string CardLine(const std::string& image, const CardReading& reading)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-CardSummary ReadOneCard(const std::string& image, const CardTemplate& cardTemplate, const ReadOptions& options,
-                        Orientation previous)
-{
-    CardSummary summary;
-    std::string& line = summary.line;
-    line = "{\"image\": ";
+    std::string line = "{\"image\": ";
     AppendJsonString(line, image);
-
-    const auto decodeStart = std::chrono::steady_clock::now();
-    Result<Image> loaded = LoadImage(fs::path(image), LoadOptions{.grey = true});
-    summary.decodeMs = MillisecondsSince(decodeStart);
-    if (!loaded) {
-        line += ", \"status\": \"unreadable\", \"reason\": ";
-        AppendJsonString(line, FailureText(loaded.error()));
-        line += '}';
-        summary.orientation = previous;
-        return summary;
-    }
-
-    summary.decoded = true;
-    const auto readStart = std::chrono::steady_clock::now();
-    const CardReading reading = ReadCard(loaded->view(), cardTemplate, options, previous);
-    summary.recognitionMs = MillisecondsSince(readStart);
-    summary.orientation = reading.orientation;
-    summary.orientationCarried = reading.orientationCarried;
-    summary.frameFound = reading.frame.found;
     if (!reading.success) {
         line += ", \"status\": \"unreadable\", \"reason\": ";
         AppendJsonString(line, FailureText(reading.failure));
         line += '}';
-        return summary;
+        return line;
     }
     line += ", \"status\": \"ok\", \"exam_number\": ";
     AppendJsonString(line, reading.examNumber);
@@ -239,8 +202,19 @@ CardSummary ReadOneCard(const std::string& image, const CardTemplate& cardTempla
     line += ", \"items\": ";
     AppendJsonArray(line, reading.items);
     line += '}';
-    return summary;
+    return line;
 }
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Decode and recognition times of the cards decoded, from every reading thread.
+struct Timings {
+    std::mutex mutex;
+    std::vector<double> decode, recognition;
+};
 
 double Median(std::vector<double> values)
 {
@@ -275,69 +249,39 @@ int RunRead(const Args& rawArgs)
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int jobs = std::clamp(args.jobs > 0 ? args.jobs : cores, 1, std::max<int>(1, static_cast<int>(images.size())));
 
-    // Workers read every card as if it were the first; the cards come out in
-    // input order, and a card whose orientation had to come from the card
-    // before it (no corner strictly darkest) is read again with that card's
-    // orientation, so the output is that of one thread reading in order.
-    // Workers stay at most a few cards ahead of the output, so memory holds
-    // one decoded image per worker and a few lines of output.
-    const std::size_t window = 4 * static_cast<std::size_t>(jobs);
-    std::vector<std::optional<CardSummary>> results(images.size());
-    std::mutex mutex;
-    std::condition_variable ready; // a result arrived
-    std::condition_variable room;  // the output moved on
-    std::size_t next = 0;          // the next card a worker takes
-    std::size_t printed = 0;       // cards written so far
-    auto work = [&] {
-        for (;;) {
-            std::size_t i = 0;
-            {
-                std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return next >= images.size() || next < printed + window; });
-                if (next >= images.size())
-                    return;
-                i = next++;
+    // The shared ordered reader: the output is that of one thread reading the
+    // cards in order, whatever the number of threads.
+    Timings timings;
+    OrderedReadOptions run;
+    if (args.timing)
+        run.reader = [&timings](const fs::path& image, const CardTemplate& t, const ReadOptions& o, Orientation previous) {
+            const auto decodeStart = std::chrono::steady_clock::now();
+            Result<Image> decoded = LoadImage(image, LoadOptions{.grey = true});
+            const double decodeMs = MillisecondsSince(decodeStart);
+            if (!decoded) {
+                CardReading reading;
+                reading.orientation = previous;
+                reading.failure = decoded.error();
+                return reading;
             }
-            CardSummary summary = ReadOneCard(images[i], cardTemplate, options, Orientation::Unknown);
-            std::lock_guard lock(mutex);
-            results[i] = std::move(summary);
-            ready.notify_all();
-        }
-    };
-    std::vector<std::thread> workers;
-    if (jobs > 1)
-        for (int k = 0; k < jobs; ++k)
-            workers.emplace_back(work);
-
-    std::vector<double> decodeTimes, recognitionTimes;
-    Orientation previous = Orientation::Unknown;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        CardSummary summary;
-        if (workers.empty()) {
-            summary = ReadOneCard(images[i], cardTemplate, options, Orientation::Unknown);
-        } else {
-            std::unique_lock lock(mutex);
-            ready.wait(lock, [&] { return results[i].has_value(); });
-            summary = std::move(*results[i]);
-            results[i].reset();
-            printed = i + 1;
-            room.notify_all();
-        }
-        if (summary.decoded) {
-            decodeTimes.push_back(summary.decodeMs);
-            recognitionTimes.push_back(summary.recognitionMs);
-        }
-        if (summary.orientationCarried && summary.frameFound && previous != Orientation::Unknown
-            && previous != Orientation::Upright)
-            summary = ReadOneCard(images[i], cardTemplate, options, previous);
-        if (!summary.orientationCarried)
-            previous = summary.orientation;
-        std::fputs(summary.line.c_str(), stdout);
+            const auto readStart = std::chrono::steady_clock::now();
+            CardReading reading = ReadCard(decoded->view(), t, o, previous);
+            const double recognitionMs = MillisecondsSince(readStart);
+            std::lock_guard lock(timings.mutex);
+            timings.decode.push_back(decodeMs);
+            timings.recognition.push_back(recognitionMs);
+            return reading;
+        };
+    std::vector<fs::path> paths(images.begin(), images.end());
+    ReadCardsInOrder(paths, cardTemplate, options, jobs, {}, [&](std::size_t i, CardReading& reading) {
+        const std::string line = CardLine(images[i], reading);
+        std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
-    }
-    for (std::thread& worker : workers)
-        worker.join();
+        return true;
+    }, run);
+    const std::vector<double>& decodeTimes = timings.decode;
+    const std::vector<double>& recognitionTimes = timings.recognition;
 
     if (args.timing) {
         std::fprintf(stderr, "cards: %zu (%zu decoded), threads: %d\n", images.size(), decodeTimes.size(), jobs);

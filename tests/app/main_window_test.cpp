@@ -51,8 +51,7 @@ public:
     }
     CardReader reader()
     {
-        return [this](const fs::path& image, const CardTemplate&, const ReadOptions& options, Orientation,
-                      QuestionScorer* scorer) {
+        return [this](const fs::path& image, const CardTemplate&, const ReadOptions& options, Orientation) {
             CardReading reading;
             Card card;
             {
@@ -68,11 +67,8 @@ public:
             reading.orientation = Orientation::Upright;
             reading.examNumber = card.examNumber;
             const int questions = std::max(options.questionLimit, 0);
-            for (int q = 1; q <= questions; ++q) {
+            for (int q = 1; q <= questions; ++q)
                 reading.answers.push_back(card.answer);
-                if (scorer)
-                    scorer->scoreQuestion(q, card.answer);
-            }
             return reading;
         };
     }

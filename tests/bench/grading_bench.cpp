@@ -16,6 +16,7 @@
 #include "grading/results_set.h"
 #include "grading/workbench.h"
 #include "support/test_support.h"
+#include "support/list_text.h"
 
 namespace tallyon {
 namespace {
@@ -46,8 +47,8 @@ struct Records {
             const std::string examNumber = std::to_string(20260000 + c);
             roster.appendRow(examNumber, "Examinee " + std::to_string(c), c % 10 == 0 ? "5" : "");
             const int row = list.appendRow("/home/teacher/cards/class 3/card_" + std::to_string(c) + ".jpg");
-            list.setCell(row, kStatusColumn, "Normal");
-            list.setCell(row, kExamNumberColumn, examNumber);
+            test::SetListCell(list, row, kStatusColumn, "Normal");
+            test::SetListCell(list, row, kExamNumberColumn, examNumber);
             double total = 0;
             for (int q = 1; q <= kQuestions; ++q) {
                 answers.set(row, q, OptionDigits(static_cast<std::uint8_t>(random() % 16)));
@@ -55,11 +56,11 @@ struct Records {
                 scores.set(row, q, score);
                 total += score;
             }
-            list.setCell(row, kCardScoreColumn, FormatGeneral(total));
+            test::SetListCell(list, row, kCardScoreColumn, FormatGeneral(total));
         }
     }
 
-    ResultsTables tables() { return ResultsTables{merged, key, answers, scores, list}; }
+    ResultsTables tables() { return ResultsTables{merged, key, answers, scores, list, test::TestStatusTexts()}; }
 
     void analyse()
     {
@@ -117,8 +118,8 @@ void BM_ExamNumberCheck(benchmark::State& state)
         Records records(0);
         for (int c = 1; c <= cards; ++c) {
             const int row = records.list.appendRow("c.jpg");
-            records.list.setCell(row, kStatusColumn, "Normal");
-            records.list.setCell(row, kExamNumberColumn, std::to_string(1000 + (c % 3 == 0 ? c - 1 : c)));
+            test::SetListCell(records.list, row, kStatusColumn, "Normal");
+            test::SetListCell(records.list, row, kExamNumberColumn, std::to_string(1000 + (c % 3 == 0 ? c - 1 : c)));
         }
         (void)SaveResultsSet(ResultsPaths(DataFolder(data.path()), "set"), records.tables());
     }

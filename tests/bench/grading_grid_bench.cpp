@@ -52,16 +52,12 @@ struct Setup {
         fs::copy(test::SourceDir() / "install", dir.path(), fs::copy_options::recursive);
         fs::copy_file(dir.path() / "Language.en.txt", dir.path() / "Language.txt", fs::copy_options::overwrite_existing);
         context = std::make_unique<AppContext>(DataFolder(dir.path()), LanguageTable(dir.path() / "Language.txt"));
-        CardReader reader = [](const fs::path& image, const CardTemplate&, const ReadOptions& options, Orientation,
-                               QuestionScorer* scorer) {
+        CardReader reader = [](const fs::path& image, const CardTemplate&, const ReadOptions& options, Orientation) {
             CardReading reading;
             reading.success = image.filename().string().back() != '7'; // some red rows
             reading.examNumber = image.stem().string();
-            for (int q = 1; q <= std::max(options.questionLimit, 0); ++q) {
+            for (int q = 1; q <= std::max(options.questionLimit, 0); ++q)
                 reading.answers.push_back("1");
-                if (scorer)
-                    scorer->scoreQuestion(q, "1");
-            }
             return reading;
         };
         bench = std::make_unique<Workbench>(context->data(), LoadStatusTexts(context->language()), reader);

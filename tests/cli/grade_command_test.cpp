@@ -12,6 +12,7 @@
 #include "shell/data_folder.h"
 #include "support/test_support.h"
 #include "template/card_renderer.h"
+#include "support/list_text.h"
 
 namespace tallyon {
 namespace {
@@ -105,7 +106,7 @@ TEST(GradeCommand, PrintsOneJsonLinePerCardAndSavesTheSet)
     AnswerMatrix answers;
     ScoreMatrix scores;
     GradingList list;
-    LoadResultsSet(ResultsPaths(DataFolder(g.data), "run1"), ResultsTables{merged, key, answers, scores, list});
+    LoadResultsSet(ResultsPaths(DataFolder(g.data), "run1"), ResultsTables{merged, key, answers, scores, list, test::TestStatusTexts()});
     EXPECT_EQ(list.rowCount(), 3);
     EXPECT_EQ(key.questionCount, 3);
     ASSERT_EQ(merged.rowCount(), 2);

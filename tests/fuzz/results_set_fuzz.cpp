@@ -22,6 +22,7 @@
 #include "common/text.h"
 #include "fuzz_input.h"
 #include "grading/results_set.h"
+#include "../support/list_text.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ struct Tables {
     AnswerMatrix answers;
     ScoreMatrix scores;
     GradingList list;
-    ResultsTables view() { return ResultsTables{merged, key, answers, scores, list}; }
+    ResultsTables view() { return ResultsTables{merged, key, answers, scores, list, test::TestStatusTexts()}; }
 };
 
 // Scores are written with 7 significant digits.
@@ -75,9 +76,9 @@ void CheckSame(const Tables& first, const Tables& second)
     }
     TALLYON_FUZZ_CHECK(first.list.rowCount() == second.list.rowCount());
     for (int r = 1; r <= first.list.rowCount(); ++r) {
-        TALLYON_FUZZ_CHECK(Trim(first.list.cell(r, 1)) == second.list.cell(r, 1));
+        TALLYON_FUZZ_CHECK(Trim(test::ListCell(first.list, r, 1)) == test::ListCell(second.list, r, 1));
         for (int c = 2; c <= kGradingStoredColumns; ++c)
-            TALLYON_FUZZ_CHECK(first.list.cell(r, c) == second.list.cell(r, c));
+            TALLYON_FUZZ_CHECK(test::ListCell(first.list, r, c) == test::ListCell(second.list, r, c));
     }
     const int rows = std::max(first.merged.rowCount(), first.list.rowCount());
     for (int r = 1; r <= rows; ++r) {

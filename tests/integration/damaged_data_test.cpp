@@ -22,6 +22,7 @@
 #include "imaging/image_loader.h"
 #include "shell/language.h"
 #include "template/card_renderer.h"
+#include "support/list_text.h"
 
 namespace tallyon {
 namespace {
@@ -45,7 +46,7 @@ std::map<std::string, std::string> StatusByFile(const GradingList& list)
 {
     std::map<std::string, std::string> rows;
     for (int row = 1; row <= list.rowCount(); ++row)
-        rows[fs::path(list.cell(row, kImageColumn)).filename().string()] = list.cell(row, kStatusColumn);
+        rows[fs::path(test::ListCell(list, row, kImageColumn)).filename().string()] = test::ListCell(list, row, kStatusColumn);
     return rows;
 }
 
@@ -63,10 +64,10 @@ TEST(DamagedData, ImagesChangedBetweenListingAndReading)
     };
     const CardReader real = DefaultCardReader();
     const CardReader changing = [&](const fs::path& image, const CardTemplate& cardTemplate, const ReadOptions& options,
-                                    Orientation previous, QuestionScorer* scorer) {
+                                    Orientation previous) {
         if (const auto change = changes.find(image.filename().string()); change != changes.end())
             change->second(image); // each file is read once in this run
-        return real(image, cardTemplate, options, previous, scorer);
+        return real(image, cardTemplate, options, previous);
     };
     Workbench bench(data.folder(), test::TestStatusTexts(), changing);
     bench.setReadThreads(2);
@@ -91,7 +92,7 @@ TEST(DamagedData, ImagesChangedBetweenListingAndReading)
     EXPECT_EQ(status, expected);
     // The cards around the vanished ones keep their readings.
     for (int row = 1; row <= bench.gradingList().rowCount(); ++row) {
-        const std::string name = fs::path(bench.gradingList().cell(row, kImageColumn)).filename().string();
+        const std::string name = fs::path(test::ListCell(bench, row, kImageColumn)).filename().string();
         if (name == "a.png" || name == "f.png") {
             EXPECT_EQ(bench.answers().at(row, 2), "2") << name;
         }
@@ -162,7 +163,7 @@ Loaded LoadSet(const fs::path& folder, const SavedSet& set, const std::vector<st
             WriteFile(*path, *text);
     }
     Loaded loaded;
-    (void)LoadResultsSet(paths, ResultsTables{loaded.merged, loaded.key, loaded.answers, loaded.scores, loaded.list});
+    (void)LoadResultsSet(paths, ResultsTables{loaded.merged, loaded.key, loaded.answers, loaded.scores, loaded.list, test::TestStatusTexts()});
     return loaded;
 }
 
@@ -180,7 +181,7 @@ TEST(DamagedData, ResultsSetWithAMissingMember)
         EXPECT_EQ(loaded.answers.at(2, 3), m == ".DAN" ? "" : "4");
         EXPECT_EQ(loaded.scores.at(1, 3), m == ".FEN" ? 0.0f : 1.0f);
         EXPECT_EQ(loaded.list.rowCount(), m == ".JAN" ? 0 : 2);
-        EXPECT_EQ(loaded.list.cell(2, kExamNumberColumn), m == ".JAN" ? "" : "0002");
+        EXPECT_EQ(test::ListCell(loaded.list, 2, kExamNumberColumn), m == ".JAN" ? "" : "0002");
     }
 }
 
@@ -197,8 +198,8 @@ TEST(DamagedData, ResultsSetWithShortOrDamagedMembers)
          [](SavedSet& set) { set.list.resize(set.list.size() - 4); set.merged.resize(set.merged.size() - 5); },
          [](const Loaded& loaded) {
              EXPECT_EQ(loaded.list.rowCount(), 2);
-             EXPECT_EQ(loaded.list.cell(2, kExamNumberColumn), "0002");
-             EXPECT_EQ(loaded.list.cell(2, kCardScoreColumn), " ");
+             EXPECT_EQ(test::ListCell(loaded.list, 2, kExamNumberColumn), "0002");
+             EXPECT_FALSE(loaded.list.card(2).score) << "a blank card score is no score";
              EXPECT_EQ(loaded.merged.rowCount(), 2);
              EXPECT_EQ(loaded.merged.cell(2, 2), "Wang");
          }},
@@ -241,7 +242,7 @@ TEST(DamagedData, ResultsSetWithShortOrDamagedMembers)
          },
          [](const Loaded& loaded) {
              EXPECT_GE(loaded.list.rowCount(), 1);
-             EXPECT_EQ(loaded.list.cell(1, kExamNumberColumn), "0001");
+             EXPECT_EQ(test::ListCell(loaded.list, 1, kExamNumberColumn), "0001");
          }},
     };
     for (const Case& c : cases) {

@@ -30,6 +30,7 @@
 #include "shell/ini.h"
 #include "shell/settings.h"
 #include "support/test_support.h"
+#include "support/list_text.h"
 
 namespace tallyon {
 namespace {
@@ -74,7 +75,7 @@ struct SetTables {
     SetTables()
     {
         list.appendRow("cards/a.jpg");
-        list.setCell(1, kExamNumberColumn, "0001");
+        test::SetListCell(list, 1, kExamNumberColumn, "0001");
         answers.set(1, 1, "13");
         scores.set(1, 1, 2.0f);
     }
@@ -108,7 +109,7 @@ std::vector<SavePath> SavePaths()
          [](const fs::path& folder) {
              SetTables tables;
              return SaveResultsSet(SetPaths(folder), ResultsTables{tables.merged, tables.key, tables.answers,
-                                                                    tables.scores, tables.list})
+                                                                    tables.scores, tables.list, test::TestStatusTexts()})
                  .has_value();
          }},
         {"bmp", {{"card.bmp", oldImage}},

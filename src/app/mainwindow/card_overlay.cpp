@@ -41,7 +41,7 @@ int DigitCell(char digit, DigitStart start)
 
 } // namespace
 
-CardOverlay MakeCardOverlay(const CardReading& reading, const CardTemplate& cardTemplate)
+CardOverlay MakeCardOverlay(const OverlayCard& reading, const CardTemplate& cardTemplate)
 {
     CardOverlay overlay;
     const FrameGeometry& frame = reading.frame;
@@ -70,7 +70,7 @@ CardOverlay MakeCardOverlay(const CardReading& reading, const CardTemplate& card
         const double width = std::hypot(frame.corners[1].x - frame.corners[0].x, frame.corners[1].y - frame.corners[0].y);
         overlay.cellRadius = std::max(2.0, width / cardTemplate.columns * 0.35);
     }
-    if (!reading.success)
+    if (!reading.read)
         return overlay;
 
     // Exam number: the cell of each digit read.

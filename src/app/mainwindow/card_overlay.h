@@ -22,7 +22,17 @@ struct CardOverlay {
     double cellRadius = 4;         // half the distance between neighbouring cells
 };
 
-// Builds the overlay of a reading made with ReadOptions::keepCellCentres.
-CardOverlay MakeCardOverlay(const CardReading& reading, const CardTemplate& cardTemplate);
+// What a graded card holds for its overlay: the geometry kept with it and what
+// its grade was made of (the exam number and the answers of the grading list).
+struct OverlayCard {
+    bool read = false;               // the card was read (not unreadable)
+    FrameGeometry frame;
+    std::vector<CellCentre> centres; // rebuilt from the kept geometry (CellCentresOf)
+    std::string examNumber;
+    std::vector<std::string> answers; // question q at index q-1
+};
+
+// Builds the overlay of a graded card.
+CardOverlay MakeCardOverlay(const OverlayCard& card, const CardTemplate& cardTemplate);
 
 } // namespace tallyon::app

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "shell/core_api.h"
+#include "imaging/qt_image.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"
@@ -58,21 +59,14 @@ constexpr int kZoomHeightLess = 400;
 // down by decoding pictures nobody can follow.
 constexpr int kRunPictureMilliseconds = 150;
 
+// The card picture, decoded once by the core loader (as the cards are read)
+// and copied into a QImage for display.
 QImage LoadPicture(const QString& file)
 {
-    QImage image(file);
-    if (!image.isNull())
-        return image;
-    // Formats Qt does not read but the card reader does (some bitmaps).
     const auto loaded = LoadImage(QStringToPath(file));
     if (!loaded)
         return {};
-    const Image& decoded = *loaded;
-    const Image rgb = decoded.format() == PixelFormat::Rgb24 ? decoded : Image::CopyOf(decoded.view(), PixelFormat::Rgb24);
-    QImage copy(rgb.width(), rgb.height(), QImage::Format_RGB888);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(copy.scanLine(y), rgb.row(y), static_cast<std::size_t>(rgb.width()) * 3);
-    return copy;
+    return ToQImage(loaded->view());
 }
 
 } // namespace
@@ -129,8 +123,7 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     // Grading grid over the grading list, in grid order.
     m_model->setRowCount([this] { return m_bench.gradingList().rowCount(); });
     m_model->setText([this](int row, int column) {
-        const GradingList& list = m_bench.gradingList();
-        return ToQString(list.cell(list.rowAtGrid(row), column + 1));
+        return ToQString(GradingCellText(m_bench.cardAtGrid(row), column + 1, m_bench.statusTexts()));
     });
     m_model->setBackground([this](int row, int column) -> QColor {
         if (column >= kFixedColumns)
@@ -203,8 +196,8 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     connect(m_showOverlay, &QCheckBox::toggled, this, [this](bool on) {
         m_overlayAction->setChecked(on);
         m_picture->setOverlayVisible(on);
-        if (on && !m_picture->hasOverlay() && !m_shownFile.isEmpty())
-            requestOverlay(m_shownFile);
+        if (on && !m_picture->hasOverlay() && m_shownRow > 0)
+            requestOverlay();
     });
     connect(m_picture, &CardPicture::clicked, this, &GradingArea::toggleZoom);
     connect(m_picture, &CardPicture::contextMenuRequested, this, &GradingArea::showPictureMenu);
@@ -413,45 +406,50 @@ void GradingArea::selectGridRow(int gridRow)
 
 void GradingArea::showCard(int listRow)
 {
-    const QString file = ToQString(m_bench.gradingList().cell(listRow, kImageColumn));
+    const QString file = ToQString(m_bench.gradingList().card(listRow).image);
     std::error_code error;
     if (!file.isEmpty() && std::filesystem::is_regular_file(QStringToPath(file), error))
-        showImage(file);
+        showImage(file, listRow);
     else
-        showImage(QString());
+        showImage(QString(), 0);
     fillAnswers(listRow);
 }
 
-void GradingArea::showImage(const QString& file)
+void GradingArea::showImage(const QString& file, int listRow)
 {
     m_shownFile = file;
+    m_shownRow = file.isEmpty() ? 0 : listRow;
     ++m_overlayRequest;
     m_picture->setImage(file.isEmpty() ? QImage() : LoadPicture(file));
     if (m_picture->hasImage() && m_showOverlay->isChecked())
-        requestOverlay(file);
+        requestOverlay();
 }
 
-void GradingArea::requestOverlay(const QString& file)
+void GradingArea::requestOverlay()
 {
-    if (!m_bench.hasTemplate() || file.isEmpty())
+    const GradedCard& graded = m_bench.gradingList().card(m_shownRow);
+    if (!m_bench.hasTemplate() || !graded.geometry || !m_picture->hasImage())
         return;
     const int request = ++m_overlayRequest;
-    ReadOptions options;
-    options.keepCellCentres = true;
-    options.questionLimit = m_bench.answerKey().questionCount;
-    // The reading runs on a thread of its own with copies of what it needs;
-    // its result comes back through the application object, which outlives
-    // this area, and is dropped when the area has gone or shows another card.
+    // The overlay draws what the card's grade was made of: the geometry kept
+    // when it was read and its answers in the grading list. Nothing is read
+    // again; only the cells are placed on the picture shown.
+    OverlayCard card;
+    card.read = graded.status != GradingStatus::Unreadable && graded.status != GradingStatus::NotRead;
+    card.frame = graded.geometry->frame;
+    card.examNumber = graded.examNumber;
+    for (int q = 1; q <= m_bench.answerKey().questionCount; ++q)
+        card.answers.push_back(m_bench.answers().at(m_shownRow, q));
+    // The cells are placed on a thread of their own with copies of what it
+    // needs; the result comes back through the application object, which
+    // outlives this area, and is dropped when the area has gone or shows
+    // another card.
     QPointer<GradingArea> self(this);
-    QThread* thread = QThread::create([self, request, file, cardTemplate = m_bench.cardTemplate(), options,
-                                       previous = m_bench.carriedOrientation()] {
-        LoadOptions grey;
-        grey.grey = true;
-        const auto image = LoadImage(QStringToPath(file), grey);
-        if (!image)
-            return;
-        const CardReading reading = ReadCard(image->view(), cardTemplate, options, previous);
-        CardOverlay overlay = MakeCardOverlay(reading, cardTemplate);
+    QThread* thread = QThread::create([self, request, picture = m_picture->image(), cardTemplate = m_bench.cardTemplate(),
+                                       geometry = *graded.geometry, card = std::move(card)]() mutable {
+        QImage pixels = picture;
+        card.centres = CellCentresOf(ViewOf(pixels), cardTemplate, geometry);
+        CardOverlay overlay = MakeCardOverlay(card, cardTemplate);
         QMetaObject::invokeMethod(
             qApp,
             [self, request, overlay = std::move(overlay)] {
@@ -468,13 +466,14 @@ void GradingArea::fillAnswers(int listRow)
 {
     m_answers = m_bench.examineeAnswers(listRow);
     m_answersModel->refresh();
-    const QString exam = ToQString(m_bench.gradingList().cell(listRow, kExamNumberColumn));
+    const QString exam = ToQString(m_bench.gradingList().card(listRow).examNumber);
     m_answersLabel->setText(m_context.text(LangKey{"main", "KAOSHENGDAAN"}) + QStringLiteral(" ") + exam);
 }
 
 void GradingArea::showPicture(const QImage& picture)
 {
     m_shownFile.clear();
+    m_shownRow = 0;
     ++m_overlayRequest;
     m_picture->setImage(picture);
 }
@@ -576,6 +575,7 @@ void GradingArea::onRunProgress(int done, int total, const QString& imagePath, i
         QTimer::singleShot(kRunPictureMilliseconds, this, [this] {
             if (isRunning() && !m_pendingImage.isEmpty()) {
                 m_shownFile = m_pendingImage;
+                m_shownRow = 0;
                 ++m_overlayRequest;
                 m_picture->setImage(LoadPicture(m_pendingImage));
             }

@@ -92,8 +92,9 @@ private:
     void setControlsEnabled(bool enabled);
     int selectedGridRow() const;
     void showCard(int listRow);
-    void showImage(const QString& file);
-    void requestOverlay(const QString& file);
+    void showImage(const QString& file, int listRow);
+    // Draws the overlay of the card shown (m_shownRow) from its kept geometry.
+    void requestOverlay();
     void fillAnswers(int listRow);
     void updateCountLabel(int count);
     void updateHeaders();
@@ -141,6 +142,7 @@ private:
 
     GradingRun* m_run;
     QString m_shownFile;      // image file of the card picture
+    int m_shownRow = 0;       // list row of the card shown; 0 none
     QString m_pendingImage;   // latest card of a run, shown when the UI is free
     int m_overlayRequest = 0; // the latest overlay reading asked for
 };

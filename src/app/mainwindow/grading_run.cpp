@@ -37,7 +37,7 @@ bool GradingRun::start(Job job)
         const RunProgress progress = [this](int done, int total) {
             // The one moment the tables may be read during a run.
             const int row = m_bench.currentRow();
-            const QString image = ToQString(m_bench.gradingList().cell(row, kImageColumn));
+            const QString image = ToQString(m_bench.gradingList().card(row).image);
             Q_EMIT this->progress(done, total, image, m_bench.gradingList().rowCount());
         };
         m_summary = job(m_prompter, token, progress);

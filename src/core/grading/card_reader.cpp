@@ -1,39 +1,16 @@
-// The card reader the program uses, and reading pictures that are not files.
-// Kept apart from the rest of the workbench: it is the one place that joins it
-// to the image decoder and the recognition engine.
+// Reading pictures that are not files (camera frames, scanner pages).
 
 #include "grading/workbench.h"
-#include "imaging/image_loader.h"
 
 namespace tallyon {
 
-CardReader DefaultCardReader()
+ScoredReading Workbench::readPicture(const ImageView& picture)
 {
-    return [](const std::filesystem::path& image, const CardTemplate& cardTemplate, const ReadOptions& options,
-              Orientation previous, QuestionScorer* scorer) {
-        auto loaded = LoadImage(image, LoadOptions{.grey = true});
-        if (!loaded) {
-            CardReading reading;
-            reading.failure = loaded.error();
-            return reading;
-        }
-        return ReadCard(loaded->view(), cardTemplate, options, previous, scorer);
-    };
-}
-
-GradedCard Workbench::readPicture(const ImageView& picture)
-{
-    GradedCard card;
-    if (!m_hasTemplate) {
-        card.reading.failure = MakeFailure(FailureCode::Other, "no card template is loaded");
-        return card;
-    }
-    CardScorer scorer(m_key, m_template.options);
-    card.reading = ReadCard(picture, m_template, readOptions(), m_orientation, &scorer);
-    card.cells = scorer.cells();
-    card.cardScore = scorer.cardScore();
-    if (card.reading.orientation != Orientation::Unknown)
-        m_orientation = card.reading.orientation;
+    ScoredReading card;
+    card.options = readOptions();
+    card.reading = m_hasTemplate ? ReadCard(picture, m_template, card.options, m_orientation) : noTemplateReading();
+    card.scores = scoreReading(card.reading);
+    m_orientation = CarriedAfter(card.reading, m_orientation);
     return card;
 }
 

@@ -1,70 +1,159 @@
 #include "grading/grading_list.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "common/text.h"
+#include "grading/scoring.h"
 
 namespace tallyon {
 
 namespace {
+
 const std::string kEmpty;
+const GradedCard kNoCard;
+
+// The status texts of the shipped language files, Chinese and English, with
+// the language keys a file without the texts shows in their place.
+const std::array<StatusTexts, 3> kShippedStatusTexts{{
+    {"正常", "无法识别", "考号重复", "考号不合法"},
+    {"Normal", "Not recognised", "Duplicate exam number", "Invalid exam number"},
+    {"ZHENGCHANG", "WUFASHIBEI", "KAOHAOCHONGFU", "KAOHAOBUHEFA"},
+}};
+
+std::optional<GradingStatus> StatusIn(std::string_view text, const StatusTexts& texts)
+{
+    if (text == Trim(texts.normal))
+        return GradingStatus::Normal;
+    if (text == Trim(texts.unreadable))
+        return GradingStatus::Unreadable;
+    if (text == Trim(texts.duplicate))
+        return GradingStatus::DuplicateExamNumber;
+    if (text == Trim(texts.illegal))
+        return GradingStatus::IllegalExamNumber;
+    return std::nullopt;
 }
 
-const std::string& GradingList::cell(int row, int column) const
+// Where a status sorts in the grid's status column.
+int StatusRank(GradingStatus status)
 {
-    if (row < 1 || row > rowCount() || column < 1 || column > kGradingColumns)
+    switch (status) {
+    case GradingStatus::NotRead: return 0;
+    case GradingStatus::Unreadable: return 1;
+    case GradingStatus::Normal: return 2;
+    case GradingStatus::IllegalExamNumber: return 3;
+    case GradingStatus::DuplicateExamNumber: return 4;
+    case GradingStatus::Unrecognised: return 5;
+    }
+    return 5;
+}
+
+} // namespace
+
+std::string_view StatusCode(GradingStatus status)
+{
+    switch (status) {
+    case GradingStatus::NotRead: return "not_read";
+    case GradingStatus::Normal: return "normal";
+    case GradingStatus::Unreadable: return "unreadable";
+    case GradingStatus::DuplicateExamNumber: return "duplicate_exam_number";
+    case GradingStatus::IllegalExamNumber: return "illegal_exam_number";
+    case GradingStatus::Unrecognised: return "unrecognised";
+    }
+    return "unrecognised";
+}
+
+const std::string& GradedCard::item(int i) const
+{
+    if (i < 1 || i > static_cast<int>(items.size()))
         return kEmpty;
-    return m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)];
+    return items[static_cast<std::size_t>(i - 1)];
 }
 
-void GradingList::setCell(int row, int column, std::string text)
+std::string StatusText(const GradedCard& card, const StatusTexts& texts)
 {
-    if (row < 1 || row > rowCount() || column < 1 || column > kGradingColumns)
-        return;
-    m_rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] = std::move(text);
+    switch (card.status) {
+    case GradingStatus::NotRead: return {};
+    case GradingStatus::Normal: return texts.normal;
+    case GradingStatus::Unreadable: return texts.unreadable;
+    case GradingStatus::DuplicateExamNumber: return texts.duplicate;
+    case GradingStatus::IllegalExamNumber: return texts.illegal;
+    case GradingStatus::Unrecognised: return card.unrecognisedStatus;
+    }
+    return {};
 }
+
+GradingStatus StatusFromText(std::string_view text, const StatusTexts& current)
+{
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty())
+        return GradingStatus::NotRead;
+    if (const auto status = StatusIn(trimmed, current))
+        return *status;
+    for (const StatusTexts& shipped : kShippedStatusTexts)
+        if (const auto status = StatusIn(trimmed, shipped))
+            return *status;
+    return GradingStatus::Unrecognised;
+}
+
+std::string GradingCellText(const GradedCard& card, int column, const StatusTexts& texts)
+{
+    switch (column) {
+    case kImageColumn: return card.image;
+    case kStatusColumn: return StatusText(card, texts);
+    case kExamNumberColumn: return card.examNumber;
+    case kCardScoreColumn: return card.score ? CardScoreText(*card.score) : std::string();
+    default: break;
+    }
+    if (column >= kFirstItemColumn && column <= kGradingColumns)
+        return card.item(column - kFirstItemColumn + 1);
+    return {};
+}
+
+const GradedCard& GradingList::card(int row) const
+{
+    if (!contains(row))
+        return kNoCard;
+    return m_cards[static_cast<std::size_t>(row - 1)];
+}
+
+GradedCard& GradingList::card(int row) { return m_cards.at(static_cast<std::size_t>(row - 1)); }
 
 int GradingList::appendRow(std::string imagePath)
 {
     if (rowCount() >= kMaxGradingRows)
         return 0;
-    Row row;
-    row[kImageColumn] = std::move(imagePath);
-    m_rows.push_back(std::move(row));
+    GradedCard card;
+    card.image = std::move(imagePath);
+    m_cards.push_back(std::move(card));
     m_order.push_back(rowCount());
     return rowCount();
 }
 
 void GradingList::removeRow(int row)
 {
-    if (row < 1 || row > rowCount())
+    if (!contains(row))
         return;
-    m_rows.erase(m_rows.begin() + (row - 1));
+    m_cards.erase(m_cards.begin() + (row - 1));
     std::erase(m_order, row);
     for (int& r : m_order)
         if (r > row)
             --r;
 }
 
-void GradingList::clearFrom(int row, int firstColumn, int lastColumn)
-{
-    for (int c = std::max(firstColumn, 1); c <= std::min(lastColumn, kGradingColumns); ++c)
-        setCell(row, c, {});
-}
-
 void GradingList::clear()
 {
-    m_rows.clear();
+    m_cards.clear();
     m_order.clear();
 }
 
-void GradingList::assign(std::vector<Row> rows)
+void GradingList::assign(std::vector<GradedCard> cards)
 {
-    if (static_cast<int>(rows.size()) > kMaxGradingRows)
-        rows.resize(kMaxGradingRows);
-    m_rows = std::move(rows);
-    m_order.resize(m_rows.size());
+    if (static_cast<int>(cards.size()) > kMaxGradingRows)
+        cards.resize(kMaxGradingRows);
+    m_cards = std::move(cards);
+    m_order.resize(m_cards.size());
     std::iota(m_order.begin(), m_order.end(), 1);
 }
 
@@ -83,25 +172,32 @@ int GradingList::gridRowOf(int row) const
 
 void GradingList::sortBy(int column, bool descending)
 {
-    std::vector<int> order(m_rows.size());
+    if (column < 1 || column > kGradingColumns)
+        return;
+    std::vector<int> order(m_cards.size());
     std::iota(order.begin(), order.end(), 1);
+    const auto at = [&](int r) -> const GradedCard& { return m_cards[static_cast<std::size_t>(r - 1)]; };
+    const auto sort = [&](auto less) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return descending ? less(b, a) : less(a, b); });
+    };
     if (column == kCardScoreColumn) {
-        std::vector<double> keys(m_rows.size());
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            keys[i] = ParseNumber(m_rows[i][kCardScoreColumn]);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const double ka = keys[static_cast<std::size_t>(a - 1)], kb = keys[static_cast<std::size_t>(b - 1)];
-            return descending ? ka > kb : ka < kb;
+        sort([&](int a, int b) { return at(a).score.value_or(0.0) < at(b).score.value_or(0.0); });
+    } else if (column == kStatusColumn) {
+        sort([&](int a, int b) {
+            const int ra = StatusRank(at(a).status), rb = StatusRank(at(b).status);
+            return ra != rb ? ra < rb : at(a).unrecognisedStatus < at(b).unrecognisedStatus;
         });
-    } else if (column >= 1 && column <= kGradingColumns) {
-        const auto key = [&](int r) -> const std::string& {
-            return m_rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)];
-        };
+    } else {
         // Byte by byte as unsigned characters: letter case counts.
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int cmp = key(a).compare(key(b));
-            return descending ? cmp > 0 : cmp < 0;
-        });
+        const auto text = [&](int r) -> std::string_view {
+            const GradedCard& card = at(r);
+            if (column == kImageColumn)
+                return card.image;
+            if (column == kExamNumberColumn)
+                return card.examNumber;
+            return card.item(column - kFirstItemColumn + 1);
+        };
+        sort([&](int a, int b) { return text(a).compare(text(b)) < 0; });
     }
     m_order = std::move(order);
 }

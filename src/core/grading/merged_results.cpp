@@ -1,4 +1,5 @@
 #include "grading/merged_results.h"
+#include "grading/scoring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,8 @@ void MergedResults::merge(const Roster& roster, const GradingList& list, int exa
 
     const int items = std::clamp(itemCount, 0, kMaxMergedItems);
     for (int d = 1; d <= list.rowCount(); ++d) {
-        const std::string& examNumber = list.cell(d, kExamNumberColumn);
+        const GradedCard& card = list.card(d);
+        const std::string& examNumber = card.examNumber;
         if (examDigits != 0 && Trim(examNumber).empty())
             continue;
         int r = 0;
@@ -122,10 +124,10 @@ void MergedResults::merge(const Roster& roster, const GradingList& list, int exa
         }
         Row& row = m_rows[static_cast<std::size_t>(r - 1)];
         row[kMergedExamNumber] = examNumber;
-        row[kMergedCardScore] = list.cell(d, kCardScoreColumn);
+        row[kMergedCardScore] = card.score ? CardScoreText(*card.score) : std::string();
         row[kMergedTotal] = FormatNumber(ParseNumber(row[kMergedCardScore]) + ParseNumber(row[kMergedAdditional]));
         for (int k = 1; k <= items; ++k)
-            row[static_cast<std::size_t>(kMergedAdditional + k)] = list.cell(d, kCardScoreColumn + k);
+            row[static_cast<std::size_t>(kMergedAdditional + k)] = card.item(k);
         m_cardLinks[static_cast<std::size_t>(r - 1)] = d;
     }
     m_rankOrder.resize(m_rows.size());

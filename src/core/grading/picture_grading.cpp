@@ -14,7 +14,7 @@ PictureGrading GradePicture(Workbench& bench, const ImageView& picture, const Pi
         graded.failure = MakeFailure(FailureCode::LimitExceeded, "the grading list is full");
         return graded;
     }
-    const GradedCard card = bench.readPicture(picture);
+    const ScoredReading card = bench.readPicture(picture);
     if (!card.success()) {
         graded.failure = card.reading.failure;
         return graded;
@@ -34,7 +34,7 @@ PictureGrading GradePicture(Workbench& bench, const ImageView& picture, const Pi
         return graded;
     }
     graded.outcome = PictureOutcome::Listed;
-    graded.cardScore = ParseNumber(bench.gradingList().cell(graded.row, kCardScoreColumn));
+    graded.cardScore = bench.gradingList().card(graded.row).score.value_or(0.0);
     return graded;
 }
 

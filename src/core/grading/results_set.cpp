@@ -110,18 +110,49 @@ std::vector<MergedResults::Row> ParseMergedRows(std::string_view text)
     return rows;
 }
 
-std::vector<GradingList::Row> ParseListRows(std::string_view text)
+// The grading list's records: statuses in any shipped language (or the
+// current one) come back as their enum, a card score as its number.
+std::vector<GradedCard> ParseListRows(std::string_view text, const StatusTexts& texts)
 {
-    std::vector<GradingList::Row> rows;
+    std::vector<GradedCard> cards;
     for (auto& fields : ParseRecords(text)) {
-        if (static_cast<int>(rows.size()) >= kMaxGradingRows)
+        if (static_cast<int>(cards.size()) >= kMaxGradingRows)
             break;
-        GradingList::Row row;
-        for (std::size_t c = 0; c < fields.size() && c < kGradingStoredColumns; ++c)
-            row[c + 1] = std::move(fields[c]);
-        rows.push_back(std::move(row));
+        fields.resize(kGradingStoredColumns);
+        const auto field = [&](int column) -> std::string& { return fields[static_cast<std::size_t>(column - 1)]; };
+        GradedCard card;
+        card.image = std::move(field(kImageColumn));
+        card.status = StatusFromText(field(kStatusColumn), texts);
+        if (card.status == GradingStatus::Unrecognised)
+            card.unrecognisedStatus = field(kStatusColumn);
+        card.examNumber = std::move(field(kExamNumberColumn));
+        if (!Trim(field(kCardScoreColumn)).empty())
+            card.score = ParseNumber(field(kCardScoreColumn));
+        int lastItem = kGradingStoredColumns;
+        while (lastItem >= kFirstItemColumn && field(lastItem).empty())
+            --lastItem;
+        for (int column = kFirstItemColumn; column <= lastItem; ++column)
+            card.items.push_back(std::move(field(column)));
+        cards.push_back(std::move(card));
     }
-    return rows;
+    return cards;
+}
+
+std::string FormatListRecords(const GradingList& list, const StatusTexts& texts)
+{
+    std::string out;
+    std::vector<std::string> cells(kGradingStoredColumns);
+    std::vector<std::string_view> fields(kGradingStoredColumns);
+    for (int r = 1; r <= list.rowCount(); ++r) {
+        const GradedCard& card = list.card(r);
+        for (int c = 1; c <= kGradingStoredColumns; ++c)
+            cells[static_cast<std::size_t>(c - 1)] = GradingCellText(card, c, texts);
+        cells[0] = Trim(cells[0]);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            fields[c] = cells[c];
+        AppendQuotedRecord(out, fields);
+    }
+    return out;
 }
 
 template <class Table>
@@ -239,7 +270,7 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
         {paths.key, key.bytes()},
         {paths.answers, FormatAnswerLines(tables.answers, matrixRows)},
         {paths.scores, FormatScoreLines(tables.scores, matrixRows)},
-        {paths.list, FormatRecords(tables.list, g, kGradingStoredColumns)},
+        {paths.list, FormatListRecords(tables.list, tables.statusTexts)},
     });
 }
 
@@ -251,7 +282,7 @@ KeyReadOutcome LoadResultsSet(const ResultsSetPaths& paths, const ResultsTables&
         tables.scores.clear();
     ParseAnswerLines(ReadText(paths.answers), tables.answers);
     ParseScoreLines(ReadText(paths.scores), tables.scores);
-    tables.list.assign(ParseListRows(ReadText(paths.list)));
+    tables.list.assign(ParseListRows(ReadText(paths.list), tables.statusTexts));
     return key;
 }
 

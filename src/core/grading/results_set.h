@@ -38,13 +38,16 @@ ResultsSetPaths ResultsPaths(const DataFolder& data, std::string_view base);
 // (letter case ignored); the whole text when there is none.
 std::string ResultsBaseName(std::string_view entry);
 
-// The tables a set holds.
+// The tables a set holds, and the status texts of the current language: the
+// grading list is written in them, and read back from them or from the texts of
+// any shipped language.
 struct ResultsTables {
     MergedResults& merged;
     AnswerKey& key;
     AnswerMatrix& answers;
     ScoreMatrix& scores;
     GradingList& list;
+    StatusTexts statusTexts;
 };
 
 // Writes the five files in the order B.txt, B.CHO, B.DAN, B.FEN, B.JAN, as one
@@ -56,7 +59,8 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
 // reader's rules), the matrices (rows 1..lines of each file, at most the
 // grading list's kMaxGradingRows; cells of short lines keep their values;
 // scores beyond the float range read as the largest float of their sign), the
-// grading list. Missing files read as empty.
+// grading list (a status text of no known language becomes
+// GradingStatus::Unrecognised and keeps its text). Missing files read as empty.
 // Returns whether the key's questions were read (the score matrix was
 // re-created before the matrices were read).
 KeyReadOutcome LoadResultsSet(const ResultsSetPaths& paths, const ResultsTables& tables);

@@ -77,18 +77,17 @@ std::optional<QuestionScore> ScoreQuestion(const AnswerKey& key, int question, s
 
 std::string CardScoreText(double cardScore) { return FormatGeneral(cardScore); }
 
-CardScorer::CardScorer(const AnswerKey& key, int optionsPerQuestion) : m_key(key), m_options(optionsPerQuestion) {}
-
-void CardScorer::scoreQuestion(int question, std::string_view answer)
+CardScores ScoreCard(const AnswerKey& key, const std::vector<std::string>& answers, int optionsPerQuestion)
 {
-    Cell cell;
-    cell.question = question;
-    cell.answer = Trim(answer);
-    if (const auto score = ScoreQuestion(m_key, question, cell.answer, m_options)) {
-        cell.score = score->cell;
-        m_cardScore += score->card;
+    CardScores scores;
+    scores.cells.reserve(answers.size());
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const auto score = ScoreQuestion(key, static_cast<int>(i) + 1, Trim(answers[i]), optionsPerQuestion);
+        scores.cells.push_back(score ? std::optional<float>(score->cell) : std::nullopt);
+        if (score)
+            scores.card += score->card;
     }
-    m_cells.push_back(std::move(cell));
+    return scores;
 }
 
 } // namespace tallyon

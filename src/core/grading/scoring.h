@@ -1,7 +1,8 @@
 #pragma once
 // Scoring: turns the answer read for each question into its score under the
-// key's grading standard, and sums the card score. It runs inside the reading of
-// a card, through the QuestionScorer seam, right after each question is read.
+// key's grading standard, and sums the card score. It is a pure function of the
+// key, the answers read and the template's option count, applied after reading
+// (and again whenever the key changes).
 //
 // Score value v: the key's score value of the question (AnswerKey::scoreValue),
 // in single precision; all three standards use this float.
@@ -44,27 +45,15 @@ std::optional<QuestionScore> ScoreQuestion(const AnswerKey& key, int question, s
 // leading blank for values that are not negative (85 -> " 85", 0 -> " 0").
 std::string CardScoreText(double cardScore);
 
-// Collects the answers and scores of one card as the reader hands them over,
-// question by question. Touches only its own data: one per card, on any thread.
-class CardScorer : public QuestionScorer {
-public:
-    CardScorer(const AnswerKey& key, int optionsPerQuestion);
-
-    void scoreQuestion(int question, std::string_view answer) override;
-
-    struct Cell {
-        int question = 0;
-        std::string answer;          // trimmed
-        std::optional<float> score;  // empty: the cell keeps its value
-    };
-    const std::vector<Cell>& cells() const { return m_cells; }
-    double cardScore() const { return m_cardScore; }
-
-private:
-    const AnswerKey& m_key;
-    int m_options;
-    double m_cardScore = 0.0;
-    std::vector<Cell> m_cells;
+// The scores of one card: question q at index q-1. A question whose standard
+// scores nothing (a standard other than 0, 1, 2) has no cell score: its score
+// cell keeps what it held.
+struct CardScores {
+    std::vector<std::optional<float>> cells;
+    double card = 0.0; // the card score: the sum of what each question gains
 };
+
+// Scores answers 1..answers.size() (each trimmed before it is scored).
+CardScores ScoreCard(const AnswerKey& key, const std::vector<std::string>& answers, int optionsPerQuestion);
 
 } // namespace tallyon

@@ -13,9 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The grading list has room for this many additional items (columns 5..20).
-constexpr int kMaxListItems = kGradingColumns - kFirstItemColumn + 1;
-
 // The kept count of temporary images above which the user is asked to clear them.
 constexpr std::size_t kTemporaryImageLimit = 8000;
 
@@ -54,7 +51,7 @@ namespace {
 // Grading tells read, failed and unread cards apart by their status texts, so a
 // text missing from the language file falls back to its key: were they all
 // empty, a failed card would look read and "continue" would skip it.
-std::string StatusText(const LanguageTable& language, LangKey key)
+std::string LanguageStatusText(const LanguageTable& language, LangKey key)
 {
     std::string text = language.text(key);
     return Trim(text).empty() ? std::string(key.key) : text;
@@ -64,10 +61,10 @@ std::string StatusText(const LanguageTable& language, LangKey key)
 
 StatusTexts LoadStatusTexts(const LanguageTable& language)
 {
-    return StatusTexts{StatusText(language, LangKey{"main", "ZHENGCHANG"}),
-                       StatusText(language, LangKey{"main", "WUFASHIBEI"}),
-                       StatusText(language, LangKey{"main", "KAOHAOCHONGFU"}),
-                       StatusText(language, LangKey{"main", "KAOHAOBUHEFA"})};
+    return StatusTexts{LanguageStatusText(language, LangKey{"main", "ZHENGCHANG"}),
+                       LanguageStatusText(language, LangKey{"main", "WUFASHIBEI"}),
+                       LanguageStatusText(language, LangKey{"main", "KAOHAOCHONGFU"}),
+                       LanguageStatusText(language, LangKey{"main", "KAOHAOBUHEFA"})};
 }
 
 // ------------------------------------------------------------ lists, start

@@ -43,6 +43,7 @@
 #include "grading/grading_list.h"
 #include "grading/item_analysis.h"
 #include "grading/merged_results.h"
+#include "grading/ordered_reader.h"
 #include "grading/roster.h"
 #include "grading/scoring.h"
 #include "imaging/image_view.h"
@@ -53,20 +54,6 @@
 #include "template/card_template.h"
 
 namespace tallyon {
-
-// Reads one card image file: decodes it and runs the recognition with
-// `previous` as the orientation carried from the previous card, handing every
-// answer to `scorer` as it is read. Must touch nothing but its arguments (it
-// runs on worker threads). An image that cannot be decoded returns a reading
-// with success = false and the reason in `failure`.
-using CardReader = std::function<CardReading(const std::filesystem::path& image,
-                                             const CardTemplate& cardTemplate,
-                                             const ReadOptions& options,
-                                             Orientation previous,
-                                             QuestionScorer* scorer)>;
-
-// The reader the program uses: the image decoded to grey, then ReadCard.
-CardReader DefaultCardReader();
 
 // Progress of a run: card `done` of `total` has been applied (the app's bar and
 // its "done/total" label).
@@ -81,11 +68,11 @@ struct RunSummary {
 };
 
 // A card read from a picture (camera frame, scanner page) that is not yet in the
-// grading list: the caller saves the picture and then appends it.
-struct GradedCard {
+// grading list, with its scores: the caller saves the picture and then appends it.
+struct ScoredReading {
     CardReading reading;
-    std::vector<CardScorer::Cell> cells; // answers and scores, question order
-    double cardScore = 0.0;
+    CardScores scores;
+    ReadOptions options; // what it was read with
     bool success() const { return reading.success; }
 };
 
@@ -116,7 +103,8 @@ enum SettingsRow : int {
 class Workbench {
 public:
     // `statusTexts` are the four status texts of the current language (see
-    // LoadStatusTexts). `reader` reads card images (tests inject their own).
+    // LoadStatusTexts): the results-set files are written in them. `reader`
+    // reads card images (tests inject their own).
     Workbench(DataFolder dataFolder, StatusTexts statusTexts, CardReader reader = DefaultCardReader());
 
     const DataFolder& dataFolder() const { return m_data; }
@@ -288,7 +276,7 @@ public:
     RunSummary gradeFiles(const std::vector<std::filesystem::path>& images, std::stop_token stop = {},
                           const RunProgress& progress = {},
                           const std::function<void(int row, const CardReading& reading)>& applied = {});
-    // Re-reads every row whose trimmed status is not the normal text.
+    // Re-reads every row whose status is not normal.
     // G = 0 shows "QINGXIANDAORUTUXIANG".
     RunSummary continueGrading(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
     // Re-reads every row.
@@ -300,11 +288,11 @@ public:
 
     // Reads and scores a picture for the next row without adding it (camera,
     // scanner). The carried orientation moves on as for any card read.
-    GradedCard readPicture(const ImageView& picture);
+    ScoredReading readPicture(const ImageView& picture);
     // Appends a card read by readPicture with its saved image file as a normal
     // row at the end of the list and the grid. Returns its row; 0 when the list
     // is full.
-    int appendGradedCard(const std::filesystem::path& imageFile, const GradedCard& card);
+    int appendGradedCard(const std::filesystem::path& imageFile, const ScoredReading& card);
 
     // Marks illegal ("0") and duplicate exam numbers (linear in G). Runs after
     // every run and whenever the grading grid is filled.
@@ -321,13 +309,16 @@ public:
     void deleteAllCards(Prompter& prompter);
     // The image of grid row `gridRow` to open in an image editor, when it exists.
     std::optional<std::filesystem::path> editableImage(int gridRow) const;
-    // A grading grid edit: grid column c (1-based: 1 image, 2 status, 3 exam
-    // number, 4 card score, 5.. items) of grid row r. Editing the exam number
-    // runs the exam-number check. Sets the results modified flag.
+    // A grading grid edit: grid column c (3 exam number, 4 card score (its
+    // numeric value; blank is no score), 5.. items) of grid row r. The image
+    // and status columns are not edited. Editing the exam number runs the
+    // exam-number check. Sets the results modified flag.
     void setGradingCell(int gridRow, int gridColumn, std::string text);
-    // True when the row's status is the normal text (a white row; otherwise the
-    // grid paints its first four cells light red).
-    bool isNormal(int listRow) const;
+    // True when the row's status is normal (a white row; otherwise the grid
+    // paints its first four cells light red).
+    bool isNormal(int listRow) const { return m_list.card(listRow).isNormal(); }
+    // The card of grid row `gridRow`; an empty card for 0.
+    const GradedCard& cardAtGrid(int gridRow) const { return m_list.card(m_list.rowAtGrid(gridRow)); }
     // The examinee-answers grid of list row `listRow`: questions 1..Q.
     std::vector<ExamineeAnswerRow> examineeAnswers(int listRow) const;
 
@@ -379,14 +370,15 @@ public:
 private:
     // Called after each card of a run is applied: its list row and reading.
     using CardApplied = std::function<void(int row, const CardReading& reading)>;
+    // Scores a reading against the current key.
+    CardScores scoreReading(const CardReading& reading) const;
 
     bool loadKeyFrom(const std::filesystem::path& file, Prompter& prompter);
     void recreateScores();
     void applyTemplate(CardTemplate cardTemplate, int position);
     // Position in the template list of the template a key file names, or -1.
     int listedTemplate(std::string_view storedName) const;
-    void applyCard(int row, const GradedCard& card);
-    GradedCard readImageFile(const std::filesystem::path& image, Orientation previous) const;
+    void applyCard(int row, const CardReading& reading, const CardScores& scores);
     // Reads list rows `rows` in order; progress reports (progressDone[i], total).
     RunSummary readRows(const std::vector<int>& rows, const std::vector<int>& progressDone, int total,
                         std::stop_token stop, const RunProgress& progress, const CardApplied& applied);
@@ -397,6 +389,9 @@ private:
     bool saveAs(Prompter& prompter, std::string_view folder, std::string_view extension, FileList& list,
                 bool refuseBlankWithMessage, const std::function<bool(const std::string&)>& write,
                 const std::function<void(int)>& selectNew);
+
+    // The reading of a card not read (no template): unreadable with the reason.
+    CardReading noTemplateReading() const;
 
     DataFolder m_data;
     StatusTexts m_status;

@@ -31,7 +31,7 @@ void Workbench::selectResultsFile(int entry, Prompter& prompter)
         return;
     const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
     const KeyReadOutcome key =
-        LoadResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list});
+        LoadResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list, m_status});
     if (!key.templateName.empty()) {
         auto named = LoadCardTemplate(m_data.root(), key.templateName);
         if (named) {
@@ -80,7 +80,7 @@ bool Workbench::saveResults(Prompter& prompter)
         prompter.showMessage(LangKey{"main", "wenjianmingchongfucaozuoquxiao"});
         return false;
     }
-    if (!SaveResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list})) {
+    if (!SaveResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list, m_status})) {
         prompter.showMessage(LangKey{"main", "WENJIANBAOCUNSHIBAI"});
         return false;
     }
@@ -94,7 +94,7 @@ bool Workbench::saveResultsAs(Prompter& prompter)
         prompter, kResultsFolder, ".CHO", m_resultsFiles, true,
         [&](const std::string& name) {
             if (!SaveResultsSet(ResultsPaths(m_data, name),
-                                ResultsTables{m_results, m_key, m_answers, m_scores, m_list}))
+                                ResultsTables{m_results, m_key, m_answers, m_scores, m_list, m_status}))
                 return false;
             m_resultsModified = false;
             return true;
@@ -108,7 +108,7 @@ Result<void> Workbench::saveResultsNamed(std::string_view base)
     if (!IsPlainFileName(name) || BaseNameRefused(name))
         return MakeFailure(FailureCode::InvalidName, "not a plain file name without a dot: " + std::string(base));
     const bool exists = ListedNameExists(m_data.list(kResultsFolder, "CHO"), name, 4);
-    auto saved = SaveResultsSet(ResultsPaths(m_data, name), ResultsTables{m_results, m_key, m_answers, m_scores, m_list});
+    auto saved = SaveResultsSet(ResultsPaths(m_data, name), ResultsTables{m_results, m_key, m_answers, m_scores, m_list, m_status});
     if (!saved)
         return saved;
     m_resultsModified = false;

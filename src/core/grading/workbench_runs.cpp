@@ -2,10 +2,6 @@
 // exam-number check and the housekeeping of the list.
 
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include "common/text.h"
@@ -14,29 +10,6 @@
 namespace tallyon {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-Orientation Normalised(Orientation orientation)
-{
-    return orientation == Orientation::Unknown ? Orientation::Upright : orientation;
-}
-
-// A card read with orientation `used` carried in, while the card before it in
-// the list actually left `actual`: the reading stands when both are the same
-// or when the card decided its orientation itself (a corner strictly darkest).
-// Otherwise it is read again, so a run gives exactly what reading one card
-// after another gives.
-bool NeedsReRead(const CardReading& reading, Orientation used, Orientation actual)
-{
-    return Normalised(used) != Normalised(actual) && reading.orientationCarried;
-}
-
-// Cards read ahead of the one being applied, per reading thread: bounds the
-// memory of a run whatever the folder size.
-constexpr std::size_t kReadAheadPerThread = 2;
-
-} // namespace
 
 std::vector<fs::path> ListCardImages(const fs::path& folder)
 {
@@ -74,49 +47,59 @@ ReadOptions Workbench::readOptions() const
     return options;
 }
 
-GradedCard Workbench::readImageFile(const fs::path& image, Orientation previous) const
+CardReading Workbench::noTemplateReading() const
 {
-    GradedCard card;
-    if (!m_hasTemplate) {
-        card.reading.failure = MakeFailure(FailureCode::Other, "no card template is loaded");
-        return card;
-    }
-    CardScorer scorer(m_key, m_template.options);
-    try {
-        card.reading = m_reader(image, m_template, readOptions(), previous, &scorer);
-    } catch (const std::exception& error) {
-        // A reader never throws by contract; should one, the card is unreadable
-        // and the run goes on.
-        card.reading = CardReading{};
-        card.reading.failure = MakeFailure(FailureCode::Other, error.what());
-        return card;
-    }
-    card.cells = scorer.cells();
-    card.cardScore = scorer.cardScore();
-    return card;
+    CardReading reading;
+    reading.orientation = m_orientation;
+    reading.failure = MakeFailure(FailureCode::Other, "no card template is loaded");
+    return reading;
 }
 
-void Workbench::applyCard(int row, const GradedCard& card)
+CardScores Workbench::scoreReading(const CardReading& reading) const
 {
-    for (const auto& cell : card.cells) {
-        m_answers.set(row, cell.question, cell.answer);
-        if (cell.score)
-            m_scores.set(row, cell.question, *cell.score);
+    if (!reading.success)
+        return {};
+    return ScoreCard(m_key, reading.answers, m_template.options);
+}
+
+void Workbench::applyCard(int row, const CardReading& reading, const CardScores& scores)
+{
+    GradedCard& card = m_list.card(row);
+    for (std::size_t i = 0; i < reading.answers.size(); ++i) {
+        const int question = static_cast<int>(i) + 1;
+        m_answers.set(row, question, reading.answers[i]);
+        if (i < scores.cells.size() && scores.cells[i])
+            m_scores.set(row, question, *scores.cells[i]);
     }
-    if (card.success()) {
-        m_list.setCell(row, kExamNumberColumn, card.reading.examNumber);
-        m_list.setCell(row, kCardScoreColumn, CardScoreText(card.cardScore));
-        const auto& items = card.reading.items;
-        for (int i = 1; i <= m_itemCount; ++i)
-            m_list.setCell(row, kCardScoreColumn + i,
-                           i <= static_cast<int>(items.size()) ? items[static_cast<std::size_t>(i - 1)] : std::string());
-        m_list.setCell(row, kStatusColumn, m_status.normal);
+    card.unrecognisedStatus.clear();
+    card.failure = reading.failure;
+    if (reading.success) {
+        card.status = GradingStatus::Normal;
+        card.examNumber = reading.examNumber;
+        card.score = scores.card;
+        // Items 1..count take the reading's; columns beyond the count stay.
+        const int items = std::min<int>(m_itemCount, kMaxListItems);
+        if (static_cast<int>(card.items.size()) < items)
+            card.items.resize(static_cast<std::size_t>(items));
+        for (int i = 0; i < items; ++i)
+            card.items[static_cast<std::size_t>(i)] =
+                i < static_cast<int>(reading.items.size()) ? reading.items[static_cast<std::size_t>(i)] : std::string();
     } else {
-        m_list.setCell(row, kStatusColumn, m_status.unreadable);
-        m_list.clearFrom(row, kExamNumberColumn, kGradingStoredColumns);
+        card.status = GradingStatus::Unreadable;
+        card.examNumber.clear();
+        card.score.reset();
+        // Item 16 (grid column 20) is never stored and stays as it was.
+        const std::string last = card.item(kMaxListItems);
+        card.items.clear();
+        if (!last.empty()) {
+            card.items.resize(kMaxListItems);
+            card.items.back() = last;
+        }
     }
-    if (card.reading.orientation != Orientation::Unknown)
-        m_orientation = card.reading.orientation;
+    card.geometry.reset();
+    if (reading.frame.found)
+        card.geometry = GeometryOf(reading, readOptions());
+    m_orientation = CarriedAfter(reading, m_orientation);
     m_currentRow = row;
 }
 
@@ -124,109 +107,36 @@ RunSummary Workbench::readRows(const std::vector<int>& rows, const std::vector<i
                                std::stop_token stop, const RunProgress& progress, const CardApplied& applied)
 {
     RunSummary summary;
-    const std::size_t n = rows.size();
     std::vector<fs::path> images;
-    images.reserve(n);
+    images.reserve(rows.size());
     for (int row : rows)
-        images.emplace_back(m_list.cell(row, kImageColumn));
+        images.emplace_back(m_list.card(row).image);
 
-    // Applies card i in list order; true when the run goes on.
-    const auto apply = [&](std::size_t i, const GradedCard& card) {
-        applyCard(rows[i], card);
+    const auto apply = [&](std::size_t i, CardReading& reading) {
+        applyCard(rows[i], reading, scoreReading(reading));
         ++summary.read;
-        ++(card.success() ? summary.recognised : summary.failed);
+        ++(reading.success ? summary.recognised : summary.failed);
         if (applied)
-            applied(rows[i], card.reading);
+            applied(rows[i], reading);
         if (progress)
             progress(progressDone[i], total);
-        if (stop.stop_requested()) {
-            summary.stopped = i + 1 < n;
-            return false;
-        }
         return true;
     };
-
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(m_threads), n);
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (!apply(i, readImageFile(images[i], m_orientation)))
+    if (!m_hasTemplate) {
+        // Nothing can be read: every card is unreadable, as a reader would say.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            CardReading reading = noTemplateReading();
+            apply(i, reading);
+            if (stop.stop_requested()) {
+                summary.stopped = i + 1 < rows.size();
                 break;
+            }
+        }
         return summary;
     }
-
-    // Worker threads read ahead with the orientation carried into the run; the
-    // calling thread applies the cards in list order and re-reads the rare card
-    // whose result depends on the orientation carried in.
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::vector<std::unique_ptr<GradedCard>> done;
-        std::size_t next = 0;
-        std::size_t applied = 0;
-        bool cancelled = false;
-    } shared;
-    shared.done.resize(n);
-    const std::size_t window = threads * kReadAheadPerThread + 1;
-    const Orientation guess = m_orientation;
-
-    {
-        std::vector<std::jthread> pool;
-        for (std::size_t t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                while (true) {
-                    std::size_t i = 0;
-                    {
-                        std::unique_lock lock(shared.mutex);
-                        shared.changed.wait(lock, [&] {
-                            return shared.cancelled || shared.next >= n || shared.next < shared.applied + window;
-                        });
-                        if (shared.cancelled || shared.next >= n)
-                            return;
-                        i = shared.next++;
-                    }
-                    auto card = std::make_unique<GradedCard>(readImageFile(images[i], guess));
-                    {
-                        std::lock_guard lock(shared.mutex);
-                        shared.done[i] = std::move(card);
-                    }
-                    shared.changed.notify_all();
-                }
-            });
-
-        // However the loop ends (a callback may throw), the workers are told to
-        // stop before the pool joins them.
-        struct CancelOnExit {
-            Shared& shared;
-            ~CancelOnExit()
-            {
-                {
-                    std::lock_guard lock(shared.mutex);
-                    shared.cancelled = true;
-                }
-                shared.changed.notify_all();
-            }
-        } cancelOnExit{shared};
-
-        for (std::size_t i = 0; i < n; ++i) {
-            std::unique_ptr<GradedCard> card;
-            {
-                std::unique_lock lock(shared.mutex);
-                shared.changed.wait(lock, [&] { return shared.done[i] != nullptr; });
-                card = std::move(shared.done[i]);
-            }
-            if (NeedsReRead(card->reading, guess, m_orientation))
-                *card = readImageFile(images[i], m_orientation);
-            const bool goOn = apply(i, *card);
-            {
-                std::lock_guard lock(shared.mutex);
-                shared.applied = i + 1;
-                shared.cancelled = !goOn;
-            }
-            shared.changed.notify_all();
-            if (!goOn)
-                break;
-        }
-    } // the workers are cancelled, then the pool joins
+    const OrderedReadSummary run =
+        ReadCardsInOrder(images, m_template, readOptions(), m_threads, stop, apply, {m_orientation, m_reader});
+    summary.stopped = run.stopped;
     return summary;
 }
 
@@ -261,13 +171,13 @@ RunSummary Workbench::gradeImageFile(const fs::path& image, Prompter& prompter)
         prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
         return summary;
     }
-    const GradedCard card = readImageFile(image, m_orientation);
-    if (!card.success())
+    const RunSummary read = readRows({row}, {1}, 1, {}, {}, {});
+    summary.read = read.read;
+    summary.recognised = read.recognised;
+    summary.failed = read.failed;
+    if (read.recognised == 0)
         prompter.showMessage(LangKey{"main", "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"});
-    applyCard(row, card);
-    summary.read = 1;
-    ++(card.success() ? summary.recognised : summary.failed);
-    if (card.success())
+    else
         prompter.showNotice(LangKey{"main", "YUEJUANCHULIWANBI"});
     sortGrading(kStatusColumn, false);
     checkExamNumbers();
@@ -321,7 +231,7 @@ RunSummary Workbench::continueGrading(Prompter& prompter, std::stop_token stop, 
     }
     std::vector<int> rows;
     for (int row = 1; row <= m_list.rowCount(); ++row)
-        if (Trim(m_list.cell(row, kStatusColumn)) != m_status.normal)
+        if (!m_list.card(row).isNormal())
             rows.push_back(row);
     const RunSummary summary = readRows(rows, rows, m_list.rowCount(), stop, progress, {});
     finishRun(prompter);
@@ -347,23 +257,23 @@ void Workbench::regradeSelected(int gridRow, Prompter& prompter)
     const int row = m_list.rowAtGrid(gridRow);
     if (row == 0)
         return;
-    const fs::path image = m_list.cell(row, kImageColumn);
+    const fs::path image = m_list.card(row).image;
     std::error_code error;
     if (!fs::exists(image, error)) {
         prompter.showMessage(LangKey{"main", "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN"});
         return;
     }
-    applyCard(row, readImageFile(image, m_orientation));
+    readRows({row}, {1}, 1, {}, {}, {});
     checkExamNumbers();
     prompter.showNotice(LangKey{"main", "YUEJUANCHULIWANBI"});
 }
 
-int Workbench::appendGradedCard(const fs::path& imageFile, const GradedCard& card)
+int Workbench::appendGradedCard(const fs::path& imageFile, const ScoredReading& card)
 {
     const int row = m_list.appendRow(imageFile.string());
     if (row == 0)
         return 0;
-    applyCard(row, card);
+    applyCard(row, card.reading, card.scores);
     return row;
 }
 
@@ -373,27 +283,30 @@ void Workbench::checkExamNumbers()
     // Exam numbers with a positive value, by exact text: how many rows hold each.
     std::unordered_map<std::string, int> holders;
     for (int row = 1; row <= count; ++row) {
-        const std::string& status = m_list.cell(row, kStatusColumn);
-        if (status == m_status.duplicate || status == m_status.illegal)
-            m_list.setCell(row, kStatusColumn, m_status.normal);
-        const std::string& examNumber = m_list.cell(row, kExamNumberColumn);
-        if (examNumber == "0")
-            m_list.setCell(row, kStatusColumn, m_status.illegal);
-        if (ParseNumber(examNumber) > 0)
-            ++holders[examNumber];
+        GradedCard& card = m_list.card(row);
+        if (card.status == GradingStatus::DuplicateExamNumber || card.status == GradingStatus::IllegalExamNumber)
+            card.status = GradingStatus::Normal;
+        if (card.examNumber == "0") {
+            card.status = GradingStatus::IllegalExamNumber;
+            card.unrecognisedStatus.clear();
+        }
+        if (ParseNumber(card.examNumber) > 0)
+            ++holders[card.examNumber];
     }
     // Every row whose number another row holds too is a duplicate.
     for (int row = 1; row <= count; ++row) {
-        const std::string& examNumber = m_list.cell(row, kExamNumberColumn);
-        if (ParseNumber(examNumber) > 0 && holders[examNumber] > 1)
-            m_list.setCell(row, kStatusColumn, m_status.duplicate);
+        GradedCard& card = m_list.card(row);
+        if (ParseNumber(card.examNumber) > 0 && holders[card.examNumber] > 1) {
+            card.status = GradingStatus::DuplicateExamNumber;
+            card.unrecognisedStatus.clear();
+        }
     }
 }
 
 int Workbench::findExamNumber(std::string_view examNumber, Prompter& prompter)
 {
     for (int gridRow = 1; gridRow <= m_list.rowCount(); ++gridRow)
-        if (m_list.cell(m_list.rowAtGrid(gridRow), kExamNumberColumn) == examNumber)
+        if (m_list.card(m_list.rowAtGrid(gridRow)).examNumber == examNumber)
             return gridRow;
     prompter.showNotice(LangKey{"main", "ZHAOBUDAOKAOHAO"});
     return 0;
@@ -405,7 +318,7 @@ void Workbench::deleteSelectedCard(int gridRow, Prompter& prompter)
     if (row == 0)
         return;
     const int last = m_list.rowCount();
-    const std::string image = Trim(m_list.cell(row, kImageColumn));
+    const std::string image = Trim(m_list.card(row).image);
     m_list.removeRow(row);
     m_answers.removeRow(row, last);
     m_scores.removeRow(row, last);
@@ -443,7 +356,7 @@ std::optional<fs::path> Workbench::editableImage(int gridRow) const
     const int row = m_list.rowAtGrid(gridRow);
     if (row == 0)
         return std::nullopt;
-    const fs::path image = m_list.cell(row, kImageColumn);
+    const fs::path image = m_list.card(row).image;
     std::error_code error;
     if (!fs::is_regular_file(image, error))
         return std::nullopt;
@@ -453,15 +366,26 @@ std::optional<fs::path> Workbench::editableImage(int gridRow) const
 void Workbench::setGradingCell(int gridRow, int gridColumn, std::string text)
 {
     const int row = m_list.rowAtGrid(gridRow);
-    if (row == 0 || gridColumn < 1 || gridColumn > kGradingColumns)
+    if (row == 0 || gridColumn < kExamNumberColumn || gridColumn > kGradingColumns)
         return;
-    m_list.setCell(row, gridColumn, std::move(text));
+    GradedCard& card = m_list.card(row);
+    if (gridColumn == kExamNumberColumn) {
+        card.examNumber = std::move(text);
+    } else if (gridColumn == kCardScoreColumn) {
+        if (Trim(text).empty())
+            card.score.reset();
+        else
+            card.score = ParseNumber(text);
+    } else {
+        const int item = gridColumn - kFirstItemColumn + 1;
+        if (static_cast<int>(card.items.size()) < item)
+            card.items.resize(static_cast<std::size_t>(item));
+        card.items[static_cast<std::size_t>(item - 1)] = std::move(text);
+    }
     m_resultsModified = true;
     if (gridColumn == kExamNumberColumn)
         checkExamNumbers();
 }
-
-bool Workbench::isNormal(int listRow) const { return m_list.cell(listRow, kStatusColumn) == m_status.normal; }
 
 std::vector<ExamineeAnswerRow> Workbench::examineeAnswers(int listRow) const
 {

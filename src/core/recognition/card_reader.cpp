@@ -83,10 +83,32 @@ Result<void> CheckTemplate(const CardTemplate& t, int questionCount)
     return {};
 }
 
+// Places and measures every cell between the frame corners in orientation `o`,
+// as the reading does after the frame and the orientation are known.
+Result<void> SampleGrid(const RunSurface& surface, const CardTemplate& cardTemplate, const FrameGeometry& frame,
+                        Orientation o, GridModel model, CellGreyMatrix& cells, std::vector<CellCentre>* centres)
+{
+    const GridShape shape = ShapeOf(cardTemplate);
+    const GridLines lines = GridLinesFor(shape, o);
+    const CellPitch pitch = CellPitches(frame, shape, o);
+    if (model == GridModel::Exact) {
+        TimingTables tables;
+        if (auto ok = BuildTimingTables(frame, lines, tables); !ok)
+            return ok;
+        SampleCells(surface, shape, o, lines, ExactGrid(tables, frame), pitch, cells, centres);
+    } else {
+        auto grid = ProjectiveGrid::Make(frame, lines);
+        if (!grid)
+            return grid.error();
+        SampleCells(surface, shape, o, lines, *grid, pitch, cells, centres);
+    }
+    return {};
+}
+
 } // namespace
 
 CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, const ReadOptions& options,
-                     Orientation previous, QuestionScorer* scorer)
+                     Orientation previous)
 {
     CardReading reading;
     reading.orientation = previous;
@@ -127,32 +149,38 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
         o = (previous == Orientation::Unknown) ? Orientation::Upright : previous;
     reading.orientation = o;
 
-    const GridShape shape = ShapeOf(cardTemplate);
-    const GridLines lines = GridLinesFor(shape, o);
-    const CellPitch pitch = CellPitches(reading.frame, shape, o);
     std::vector<CellCentre>* centres = options.keepCellCentres ? &reading.centres : nullptr;
-    if (options.grid == GridModel::Exact) {
-        TimingTables tables;
-        if (auto ok = BuildTimingTables(reading.frame, lines, tables); !ok)
-            return fail(ok.error());
-        SampleCells(surface, shape, o, lines, ExactGrid(tables, reading.frame), pitch, reading.cells, centres);
-    } else {
-        auto grid = ProjectiveGrid::Make(reading.frame, lines);
-        if (!grid)
-            return fail(grid.error());
-        SampleCells(surface, shape, o, lines, *grid, pitch, reading.cells, centres);
-    }
+    if (auto ok = SampleGrid(surface, cardTemplate, reading.frame, o, options.grid, reading.cells, centres); !ok)
+        return fail(ok.error());
 
+    const GridShape shape = ShapeOf(cardTemplate);
     LevelLighting(shape, reading.cells);
     reading.stats = ComputeGridStatistics(shape, reading.cells);
 
     reading.examNumber = ReadExamNumber(reading.cells, cardTemplate);
-    reading.answers = ReadAnswers(reading.cells, reading.stats, cardTemplate, questionCount, scorer);
+    reading.answers = ReadAnswers(reading.cells, reading.stats, cardTemplate, questionCount);
     // Exactly the template's own items are read.
     reading.items = ReadItems(reading.cells, reading.stats, cardTemplate);
     reading.success = true;
     reading.failure = Failure{FailureCode::None, {}, {}};
     return reading;
+}
+
+std::vector<CellCentre> CellCentresOf(const ImageView& image, const CardTemplate& cardTemplate,
+                                      const CardGeometry& geometry)
+{
+    std::vector<CellCentre> centres;
+    if (!geometry.frame.found || image.isNull() || image.width() > kMaxRunImageSide
+        || image.height() > kMaxRunImageSide || !CheckTemplate(cardTemplate, 0))
+        return centres;
+    const RunSurface surface = MakeRunSurface(image);
+    if (surface.step != geometry.step)
+        return centres; // another picture than the one read
+    CellGreyMatrix cells;
+    const Orientation o = geometry.orientation == Orientation::Unknown ? Orientation::Upright : geometry.orientation;
+    if (!SampleGrid(surface, cardTemplate, geometry.frame, o, geometry.grid, cells, &centres))
+        centres.clear();
+    return centres;
 }
 
 } // namespace tallyon

@@ -120,23 +120,37 @@ struct CardReading {
     std::vector<CellCentre> centres;      // when ReadOptions::keepCellCentres
 };
 
-// The seam for scoring: called right after each question is read, in question
-// order, with the trimmed answer text ("13" = options 1 and 3; "" = unanswered).
-class QuestionScorer {
-public:
-    virtual ~QuestionScorer() = default;
-    virtual void scoreQuestion(int question, std::string_view answer) = 0;
+// What rebuilds where the cells of a reading lie: the frame found, the
+// orientation used and the grid model, with the sampling step of the picture.
+struct CardGeometry {
+    FrameGeometry frame;
+    Orientation orientation = Orientation::Unknown;
+    GridModel grid = GridModel::Projective;
+    int step = 1;
 };
+
+inline CardGeometry GeometryOf(const CardReading& reading, const ReadOptions& options)
+{
+    return CardGeometry{reading.frame, reading.orientation, options.grid, reading.step};
+}
 
 // Reads one card. Touches nothing but its arguments, so it runs on any thread.
 // `previous` is the orientation used when no corner is strictly darkest (the
 // orientation of the previous card; Unknown before the first card reads as
 // Upright). Never throws for any image; a card that cannot be read returns
-// success = false with the reason in `failure`.
+// success = false with the reason in `failure`. Scoring is not part of the
+// reading: it is applied to the answers afterwards.
 CardReading ReadCard(const ImageView& image,
                      const CardTemplate& cardTemplate,
                      const ReadOptions& options = {},
-                     Orientation previous = Orientation::Unknown,
-                     QuestionScorer* scorer = nullptr);
+                     Orientation previous = Orientation::Unknown);
+
+// The sampled cell centres of the picture a reading was made of, rebuilt from
+// the geometry kept with it: the cells are placed and pulled onto the printed
+// cells exactly as the reading did, without looking for the frame or the
+// orientation again. Empty when the geometry has no frame, or `image` is not
+// the picture the geometry was found on (its sampling step differs).
+std::vector<CellCentre> CellCentresOf(const ImageView& image, const CardTemplate& cardTemplate,
+                                      const CardGeometry& geometry);
 
 } // namespace tallyon

@@ -120,7 +120,7 @@ std::string ReadAnswer(const CellGreyMatrix& cells, const GridStatistics& stats,
 }
 
 std::vector<std::string> ReadAnswers(const CellGreyMatrix& cells, const GridStatistics& stats,
-                                     const CardTemplate& cardTemplate, int count, QuestionScorer* scorer)
+                                     const CardTemplate& cardTemplate, int count)
 {
     std::vector<std::string> answers;
     answers.reserve(static_cast<std::size_t>(std::max(count, 0)));
@@ -129,8 +129,6 @@ std::vector<std::string> ReadAnswers(const CellGreyMatrix& cells, const GridStat
             ? cardTemplate.answerPositions[q - 1]
             : GridPos{};
         answers.push_back(Trim(ReadAnswer(cells, stats, first, cardTemplate.options, cardTemplate.answersVertical)));
-        if (scorer)
-            scorer->scoreQuestion(q, answers.back());
     }
     return answers;
 }

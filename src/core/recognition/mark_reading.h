@@ -23,10 +23,9 @@ std::string ReadExamNumber(const CellGreyMatrix& cells, const CardTemplate& card
 std::string ReadAnswer(const CellGreyMatrix& cells, const GridStatistics& stats, GridPos first, int options,
                        bool vertical);
 
-// Answers of questions 1..count (count <= Q), each passed to `scorer` right
-// after it is read.
+// Answers of questions 1..count (count <= Q), trimmed.
 std::vector<std::string> ReadAnswers(const CellGreyMatrix& cells, const GridStatistics& stats,
-                                     const CardTemplate& cardTemplate, int count, QuestionScorer* scorer);
+                                     const CardTemplate& cardTemplate, int count);
 
 // Combines the label of a marked option into a field value: an empty value takes
 // the label; otherwise rule 1 appends the trimmed label, 2 sum, 3 difference,

@@ -147,17 +147,17 @@ private slots:
         QCOMPARE(added.count(), 1);
         QCOMPARE(added[0][0].toInt(), 1);
         // 14:05, card 1 is "1450001.jpg"; that name is taken, so the next free one.
-        const std::filesystem::path saved = b.bench.gradingList().cell(1, kImageColumn);
+        const std::filesystem::path saved = test::ListCell(b.bench, 1, kImageColumn);
         QCOMPARE(saved, b.data / "Bmp/1450001-2.jpg");
         QCOMPARE(test::ReadFile(b.data / "Bmp/1450001.jpg"), std::string("an older picture"));
         const std::string bytes = test::ReadFile(saved);
         QVERIFY(bytes.size() > 1000 && static_cast<unsigned char>(bytes[0]) == 0xFF
                 && static_cast<unsigned char>(bytes[1]) == 0xD8);
         QVERIFY(LoadImage(saved));
-        QCOMPARE(b.bench.gradingList().cell(1, kExamNumberColumn), std::string("20240001"));
-        QCOMPARE(b.bench.gradingList().cell(1, kStatusColumn), b.bench.statusTexts().normal);
+        QCOMPARE(test::ListCell(b.bench, 1, kExamNumberColumn), std::string("20240001"));
+        QCOMPARE(test::ListCell(b.bench, 1, kStatusColumn), b.bench.statusTexts().normal);
         // 18 of 20 right at 4.5 each: 81, spoken as 8 10 1.
-        QCOMPARE(b.bench.gradingList().cell(1, kCardScoreColumn), std::string(" 81"));
+        QCOMPARE(test::ListCell(b.bench, 1, kCardScoreColumn), std::string(" 81"));
         QCOMPARE(b.player.clips, (std::vector<std::string>{"8.wav", "10.wav", "1.wav"}));
         QCOMPARE(b.player.beeps, 0);
         QVERIFY(b.prompter.calls.empty());
@@ -216,7 +216,7 @@ private slots:
         ticks(9);
         QCOMPARE(b.bench.gradingList().rowCount(), 1);
         QCOMPARE(added.count(), 1);
-        QCOMPARE(b.bench.gradingList().cell(1, kExamNumberColumn), std::string("20240003"));
+        QCOMPARE(test::ListCell(b.bench, 1, kExamNumberColumn), std::string("20240003"));
         QCOMPARE(b.player.clips, (std::vector<std::string>{"9.wav", "10.wav"})); // 20 x 4.5
         ticks(12); // left under the camera: not read again
         QCOMPARE(b.bench.gradingList().rowCount(), 1);
@@ -307,3 +307,4 @@ private slots:
 
 QTEST_MAIN(CameraWindowTest)
 #include "camera_window_test.moc"
+#include "support/list_text.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "grading/workbench.h"
+#include "support/list_text.h"
 #include "support/test_support.h"
 
 namespace tallyon::test {
@@ -99,7 +100,7 @@ public:
     CardReader reader()
     {
         return [this](const std::filesystem::path& image, const CardTemplate&, const ReadOptions& options,
-                      Orientation previous, QuestionScorer* scorer) {
+                      Orientation previous) {
             const std::string name = image.filename().string();
             {
                 std::lock_guard lock(m_mutex);
@@ -120,11 +121,8 @@ public:
             reading.examNumber = card.examNumber + (reading.orientation == Orientation::UpsideDown ? "9" : "");
             const int limit = options.questionLimit < 0 ? static_cast<int>(card.answers.size())
                                                         : std::min<int>(options.questionLimit, static_cast<int>(card.answers.size()));
-            for (int q = 1; q <= limit; ++q) {
+            for (int q = 1; q <= limit; ++q)
                 reading.answers.push_back(card.answers[static_cast<std::size_t>(q - 1)]);
-                if (scorer)
-                    scorer->scoreQuestion(q, card.answers[static_cast<std::size_t>(q - 1)]);
-            }
             reading.items = card.items;
             return reading;
         };
@@ -135,7 +133,6 @@ private:
     std::map<std::string, int> m_reads;
 };
 
-inline StatusTexts TestStatusTexts() { return StatusTexts{"Normal", "Unreadable", "Duplicate", "Illegal"}; }
 
 // A data folder with the shipped templates and empty record folders.
 class DataDir {

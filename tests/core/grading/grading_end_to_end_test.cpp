@@ -8,6 +8,7 @@
 #include "core/grading/bench_fixture.h"
 #include "imaging/image_loader.h"
 #include "template/card_renderer.h"
+#include "support/list_text.h"
 
 namespace tallyon {
 namespace {
@@ -72,16 +73,16 @@ TEST(GradingEndToEnd, RenderedCardsOfAShippedTemplate)
     const GradingList& list = bench.gradingList();
     std::map<std::string, std::vector<std::string>> rows; // by file name: status, exam number, score
     for (int row = 1; row <= list.rowCount(); ++row)
-        rows[fs::path(list.cell(row, kImageColumn)).filename().string()] = {
-            list.cell(row, kStatusColumn), list.cell(row, kExamNumberColumn), list.cell(row, kCardScoreColumn)};
+        rows[fs::path(test::ListCell(list, row, kImageColumn)).filename().string()] = {
+            test::ListCell(list, row, kStatusColumn), test::ListCell(list, row, kExamNumberColumn), test::ListCell(list, row, kCardScoreColumn)};
     EXPECT_EQ(rows["a.jpg"], (std::vector<std::string>{"Normal", "20260001", " 10"}));
     EXPECT_EQ(rows["b.jpg"], (std::vector<std::string>{"Normal", "20260002", " 8"}));
     EXPECT_EQ(rows["c.bmp"], (std::vector<std::string>{"Normal", "20260003", " 8"}));
     EXPECT_EQ(rows["d.jpg"], (std::vector<std::string>{"Normal", "20269999", " 2"}));
     EXPECT_EQ(rows["e.jpg"], (std::vector<std::string>{"Unreadable", "", ""}));
-    EXPECT_EQ(list.cell(1, kImageColumn), (data / "cards/a.jpg").string()) << "JPEG files first";
-    EXPECT_EQ(list.cell(5, kImageColumn), (data / "cards/c.bmp").string()) << "then bitmaps";
-    EXPECT_EQ(list.cell(1, kFirstItemColumn), "02") << "item fields joined";
+    EXPECT_EQ(test::ListCell(list, 1, kImageColumn), (data / "cards/a.jpg").string()) << "JPEG files first";
+    EXPECT_EQ(test::ListCell(list, 5, kImageColumn), (data / "cards/c.bmp").string()) << "then bitmaps";
+    EXPECT_EQ(test::ListCell(list, 1, kFirstItemColumn), "02") << "item fields joined";
     EXPECT_EQ(bench.answers().at(5, 6), "") << "questions beyond the key are not read";
 
     bench.enterResultsArea();

@@ -1,4 +1,5 @@
 #include "grading/item_analysis.h"
+#include "support/list_text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ struct Fixture {
         int n = 0;
         for (const auto& answer : answerTexts) {
             const int row = list.appendRow("c.jpg");
-            list.setCell(row, kExamNumberColumn, std::to_string(++n));
-            list.setCell(row, kCardScoreColumn, " 1");
+            test::SetListCell(list, row, kExamNumberColumn, std::to_string(++n));
+            test::SetListCell(list, row, kCardScoreColumn, " 1");
             answers.set(row, 1, answer);
         }
         results.merge(roster, list, 4, 0);
@@ -73,7 +74,7 @@ TEST(ItemAnalysis, WithoutExamNumbersEveryRowCounts)
 {
     Fixture f({"1"}, "1");
     f.results.merge(Roster(), f.list, 0, 0);
-    f.list.setCell(1, kCardScoreColumn, "");
+    test::SetListCell(f.list, 1, kCardScoreColumn, "");
     f.results.merge(Roster(), f.list, 0, 0); // total blank, still counted
     EXPECT_EQ(AnalyseItems(f.results, f.answers, 0, f.key), 1);
     EXPECT_EQ(f.key.slot(1, kScoreRateSlot), "100");

@@ -1,4 +1,5 @@
 #include "grading/merged_results.h"
+#include "support/list_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@ GradingList Cards(const std::vector<std::vector<std::string>>& cards)
     GradingList list;
     for (const auto& card : cards) {
         const int row = list.appendRow("card.jpg");
-        list.setCell(row, kStatusColumn, "Normal");
+        test::SetListCell(list, row, kStatusColumn, "Normal");
         for (std::size_t i = 0; i < card.size(); ++i)
-            list.setCell(row, kExamNumberColumn + static_cast<int>(i), card[i]);
+            test::SetListCell(list, row, kExamNumberColumn + static_cast<int>(i), card[i]);
     }
     return list;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "support/list_text.h"
 
 namespace tallyon {
 namespace {
@@ -13,7 +14,7 @@ struct Tables {
     AnswerMatrix answers;
     ScoreMatrix scores;
     GradingList list;
-    ResultsTables refs() { return ResultsTables{merged, key, answers, scores, list}; }
+    ResultsTables refs() { return ResultsTables{merged, key, answers, scores, list, test::TestStatusTexts()}; }
 };
 
 ResultsSetPaths PathsIn(const std::filesystem::path& dir, const std::string& base)
@@ -31,10 +32,10 @@ void Fill(Tables& t, int mergedRows, int cards)
     t.key.setSlot(2, kAnswerSlot, "24");
     for (int row = 1; row <= cards; ++row) {
         const int r = t.list.appendRow("/cards/card " + std::to_string(row) + ".jpg");
-        t.list.setCell(r, kStatusColumn, "Normal");
-        t.list.setCell(r, kExamNumberColumn, std::to_string(1000 + row));
-        t.list.setCell(r, kCardScoreColumn, " 1.5");
-        t.list.setCell(r, 5, row == 2 ? "say \"hi\"" : "");
+        test::SetListCell(t.list, r, kStatusColumn, "Normal");
+        test::SetListCell(t.list, r, kExamNumberColumn, std::to_string(1000 + row));
+        test::SetListCell(t.list, r, kCardScoreColumn, " 1.5");
+        test::SetListCell(t.list, r, 5, row == 2 ? "say \"hi\"" : "");
         t.answers.set(r, 1, "1");
         t.answers.set(r, 2, row % 2 ? "24" : "31");
         t.answers.set(r, 500, "7");
@@ -60,7 +61,7 @@ TEST(ResultsSet, SaveLoadSaveGivesIdenticalFiles)
     EXPECT_TRUE(key.questionsRead);
     EXPECT_EQ(loaded.merged.rowCount(), 4);
     EXPECT_EQ(loaded.list.rowCount(), 3);
-    EXPECT_EQ(loaded.list.cell(2, 5), "say \"hi\"");
+    EXPECT_EQ(test::ListCell(loaded.list, 2, 5), "say \"hi\"");
     EXPECT_EQ(loaded.answers.at(2, 2), "31");
     EXPECT_EQ(loaded.scores.at(3, 500), -0.25f);
     EXPECT_EQ(loaded.key.answer(2), "24");
@@ -136,7 +137,7 @@ TEST(ResultsSet, OlderAndDamagedFilesRead)
     EXPECT_EQ(t.scores.at(2, 1), 0.0f);
     EXPECT_EQ(t.scores.at(2, 2), 3.0f);
     EXPECT_EQ(t.list.rowCount(), 2);
-    EXPECT_EQ(t.list.cell(2, kImageColumn), "b.jpg");
+    EXPECT_EQ(test::ListCell(t.list, 2, kImageColumn), "b.jpg");
 }
 
 TEST(ResultsSet, BaseNames)

@@ -8,6 +8,7 @@
 #include "imaging/image_loader.h"
 #include "imaging/image_saving.h"
 #include "template/card_renderer.h"
+#include "support/list_text.h"
 
 namespace tallyon {
 namespace {
@@ -83,8 +84,8 @@ struct ScanBench {
         std::vector<std::string> cells;
         for (int row = 1; row <= bench.gradingList().rowCount(); ++row)
             cells.push_back(column == kImageColumn
-                                ? std::filesystem::path(bench.gradingList().cell(row, column)).filename().string()
-                                : bench.gradingList().cell(row, column));
+                                ? std::filesystem::path(test::ListCell(bench, row, column)).filename().string()
+                                : test::ListCell(bench, row, column));
         return cells;
     }
 };

@@ -71,14 +71,15 @@ TEST(Scoring, CardScoreAndText)
     key.defaultScore = 2;
     for (int q = 1; q <= 3; ++q)
         key.setSlot(q, kAnswerSlot, "123");
-    CardScorer scorer(key, 4);
-    scorer.scoreQuestion(1, "1");   // 0.66
-    scorer.scoreQuestion(2, " 12"); // 1.33
-    scorer.scoreQuestion(3, "");    // 0
-    ASSERT_EQ(scorer.cells().size(), 3u);
-    EXPECT_EQ(scorer.cells()[1].answer, "12");
+    const CardScores scores = ScoreCard(key, {"1", " 12", ""}, 4); // 0.66, 1.33, 0
+    ASSERT_EQ(scores.cells.size(), 3u);
+    EXPECT_FLOAT_EQ(*scores.cells[1], 1.33f);
     // The card adds hundredths in double precision: 0.66 + 1.33 exactly as decimals.
-    EXPECT_EQ(CardScoreText(scorer.cardScore()), " 1.99");
+    EXPECT_EQ(CardScoreText(scores.card), " 1.99");
+    key.standard = 7; // a standard that scores nothing leaves the cells alone
+    const CardScores none = ScoreCard(key, {"1"}, 4);
+    EXPECT_FALSE(none.cells[0].has_value());
+    EXPECT_EQ(none.card, 0.0);
     EXPECT_EQ(CardScoreText(0), " 0");
     EXPECT_EQ(CardScoreText(85), " 85");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/grading/bench_fixture.h"
+#include "support/list_text.h"
 
 namespace tallyon {
 namespace {
@@ -38,7 +39,7 @@ struct Bench {
     {
         std::vector<std::string> cells;
         for (int row = 1; row <= bench.gradingList().rowCount(); ++row)
-            cells.push_back(bench.gradingList().cell(row, column));
+            cells.push_back(test::ListCell(bench, row, column));
         return cells;
     }
     std::vector<std::string> fileNames() const
@@ -92,11 +93,13 @@ TEST(GradingRuns, OneFileThatCannotBeRead)
     good.items = {"A", "7"};
     b.bench.gradeImageFile(b.card("good.jpg", good), b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"notice:YUEJUANCHULIWANBI"});
-    EXPECT_EQ(b.bench.gradingList().cell(2, 5), "A");
-    EXPECT_EQ(b.bench.gradingList().cell(2, 6), "7");
+    EXPECT_EQ(test::ListCell(b.bench, 2, 5), "A");
+    EXPECT_EQ(test::ListCell(b.bench, 2, 6), "7");
     EXPECT_EQ(b.bench.currentRow(), 2);
-    // Sorted by status ascending: "Normal" before "Unreadable".
-    EXPECT_EQ(b.bench.gradingList().rowAtGrid(1), 2);
+    // Sorted by status ascending, in the same order in every language: the
+    // unreadable card before the normal one.
+    EXPECT_EQ(b.bench.gradingList().rowAtGrid(1), 1);
+    EXPECT_EQ(b.bench.cardAtGrid(2).status, GradingStatus::Normal);
     EXPECT_FALSE(b.bench.isNormal(1));
 }
 
@@ -149,8 +152,8 @@ TEST(GradingRuns, AThrowingProgressCallbackEndsTheRunCleanly)
                                              throw std::runtime_error("window closed");
                                      }),
                  std::runtime_error);
-    EXPECT_EQ(b.bench.gradingList().cell(2, kStatusColumn), "Normal");
-    EXPECT_EQ(b.bench.gradingList().cell(3, kStatusColumn), "");
+    EXPECT_EQ(test::ListCell(b.bench, 2, kStatusColumn), "Normal");
+    EXPECT_EQ(test::ListCell(b.bench, 3, kStatusColumn), "");
 }
 
 TEST(GradingRuns, ResultsDoNotDependOnTheThreadCount)
@@ -176,7 +179,7 @@ TEST(GradingRuns, ResultsDoNotDependOnTheThreadCount)
         b.bench.gradeAllAgain(b.prompter);
         std::vector<std::string> outcome = b.column(kExamNumberColumn);
         for (int row = 1; row <= b.bench.gradingList().rowCount(); ++row)
-            outcome.push_back(b.bench.answers().at(row, 1) + "/" + b.bench.gradingList().cell(row, kCardScoreColumn));
+            outcome.push_back(b.bench.answers().at(row, 1) + "/" + test::ListCell(b.bench, row, kCardScoreColumn));
         outcome.push_back(std::to_string(static_cast<int>(b.bench.carriedOrientation())));
         outcomes.push_back(outcome);
     }
@@ -234,7 +237,7 @@ TEST(GradingRuns, FindDeleteAndDeleteAll)
     // Deleting row 2 of 3 moves row 3 with its answers and scores to row 2.
     b.prompter.calls.clear();
     b.prompter.yesNo = {true};
-    const std::string image = b.bench.gradingList().cell(2, kImageColumn);
+    const std::string image = test::ListCell(b.bench, 2, kImageColumn);
     b.bench.deleteSelectedCard(b.bench.gradingList().gridRowOf(2), b.prompter);
     EXPECT_EQ(b.prompter.calls, (Calls{"ask:SHIFOUYAOSHANCHUTUXIANGWENJIAN|\n" + image, "notice:GAIDATIKAYISHANCHU"}));
     EXPECT_FALSE(std::filesystem::exists(image));
@@ -246,7 +249,7 @@ TEST(GradingRuns, FindDeleteAndDeleteAll)
 
     // The image editor gets an existing file only.
     EXPECT_TRUE(b.bench.editableImage(b.bench.gradingList().gridRowOf(1)));
-    std::filesystem::remove(b.bench.gradingList().cell(1, kImageColumn));
+    std::filesystem::remove(test::ListCell(b.bench, 1, kImageColumn));
     EXPECT_FALSE(b.bench.editableImage(b.bench.gradingList().gridRowOf(1)));
     b.prompter.calls.clear();
     b.bench.regradeSelected(b.bench.gradingList().gridRowOf(1), b.prompter);
@@ -269,7 +272,7 @@ TEST(GradingRuns, OnlyQuestionsOfTheKeyAreReadAndScored)
     b.bench.gradeFiles({b.card("a.jpg", Card("1", {"1", "1", "1"}))});
     EXPECT_EQ(b.bench.answers().at(1, 2), "1");
     EXPECT_EQ(b.bench.answers().at(1, 3), "");
-    EXPECT_EQ(b.bench.gradingList().cell(1, kCardScoreColumn), " 2");
+    EXPECT_EQ(test::ListCell(b.bench, 1, kCardScoreColumn), " 2");
 }
 
 TEST(GradingRuns, ExamineeAnswersAgainstTheKey)

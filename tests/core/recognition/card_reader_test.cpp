@@ -68,23 +68,15 @@ TEST(ReadCard, ColourImagesReadLikeGrey)
     EXPECT_EQ(Joined(reading.answers), kAnswers);
 }
 
-TEST(ReadCard, QuestionLimitScorerAndTheTemplatesOwnItems)
+TEST(ReadCard, QuestionLimitCellCentresAndTheTemplatesOwnItems)
 {
-    struct Recorder : QuestionScorer {
-        std::string calls;
-        void scoreQuestion(int question, std::string_view answer) override
-        {
-            calls += std::to_string(question) + "=" + std::string(answer) + ";";
-        }
-    } recorder;
     CardTemplate t = SyntheticTemplate();
     ReadOptions options;
     options.questionLimit = 4;
     options.keepCellCentres = true;
-    CardReading reading = ReadCard(FilledCard().view(), t, options, Orientation::Unknown, &recorder);
+    CardReading reading = ReadCard(FilledCard().view(), t, options, Orientation::Unknown);
     ASSERT_TRUE(reading.success);
     EXPECT_EQ(Joined(reading.answers), "1||24|3");
-    EXPECT_EQ(recorder.calls, "1=1;2=;3=24;4=3;");
     EXPECT_EQ(reading.centres.size(), 13u * 14u); // header row and 12 rows of 14 cells
     // A template without items reads none, whatever was read before.
     t.items.clear();
@@ -107,6 +99,18 @@ TEST(ReadCard, NoOrientationBlockUsesThePreviousOrientation)
     EXPECT_TRUE(reading.orientationCarried);
     EXPECT_EQ(reading.examNumber, "407");
     EXPECT_EQ(reading.answers[2], "24");
+    // The geometry kept with the reading rebuilds its cells in the carried
+    // orientation, whatever card was read last, in both grid models.
+    for (const GridModel model : {GridModel::Projective, GridModel::Exact}) {
+        ReadOptions options;
+        options.grid = model;
+        options.keepCellCentres = true;
+        const CardReading kept = ReadCard(card.view().rotated(180), SyntheticTemplate(), options, Orientation::UpsideDown);
+        const auto rebuilt = CellCentresOf(card.view().rotated(180), SyntheticTemplate(), GeometryOf(kept, options));
+        ASSERT_EQ(rebuilt.size(), kept.centres.size());
+        for (std::size_t i = 0; i < rebuilt.size(); ++i)
+            ASSERT_TRUE(rebuilt[i].cell == kept.centres[i].cell && rebuilt[i].centre == kept.centres[i].centre) << i;
+    }
     // Before the first card the card counts as upright.
     const CardReading first = ReadCard(card.view(), SyntheticTemplate());
     EXPECT_EQ(first.orientation, Orientation::Upright);

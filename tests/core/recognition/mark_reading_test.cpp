@@ -91,24 +91,16 @@ TEST(Answers, MarkedOptionsRelativeToTheCardAndTheGrid)
     EXPECT_EQ(ReadAnswer(vertical.matrix, kStats, GridPos{3, 5}, 0, true), "") << "no options";
 }
 
-TEST(Answers, EachQuestionIsScoredRightAfterItIsRead)
+TEST(Answers, EachQuestionInOrder)
 {
-    struct Recorder : QuestionScorer {
-        std::vector<std::string> calls;
-        void scoreQuestion(int question, std::string_view answer) override
-        {
-            calls.push_back(std::to_string(question) + ":" + std::string(answer));
-        }
-    } recorder;
     CardTemplate t;
     t.options = 2;
     t.questions = 3;
     t.answerPositions = {{2, 1}, {2, 2}, {2, 3}};
     Cells cells;
     cells.set(1, 3, kMark).set(3, 2, kMark);
-    const auto answers = ReadAnswers(cells.matrix, kStats, t, 3, &recorder);
+    const auto answers = ReadAnswers(cells.matrix, kStats, t, 3);
     EXPECT_EQ(answers, (std::vector<std::string>{"2", "", "1"}));
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"1:2", "2:", "3:1"}));
 }
 
 TEST(ItemValues, CombineRules)

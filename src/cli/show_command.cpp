@@ -1,0 +1,123 @@
+// tallyon-batch show: prints the grading list of a saved results set as JSON
+// lines, one per card in list order, with each status as a fixed code beside
+// its text in the data folder's language.
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/results_loading.h"
+#include "grading/workbench.h"
+#include "shell/data_folder.h"
+#include "shell/language.h"
+
+namespace tallyon::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage(const std::string& message)
+{
+    std::fprintf(stderr, "tallyon-batch show: %s\n\n%s", message.c_str(), ShowHelp());
+    return 2;
+}
+
+std::string ScoreJson(const std::optional<double>& score)
+{
+    if (!score)
+        return "null";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", *score);
+    return buffer;
+}
+
+} // namespace
+
+const char* ShowHelp()
+{
+    return "Usage: tallyon-batch show --results NAME [--data DIR]\n"
+           "\n"
+           "Prints the grading list of a saved results set, one JSON object per card in\n"
+           "the list's order:\n"
+           "  {\"row\": 1, \"image\": ..., \"status\": \"normal\", \"status_text\": ...,\n"
+           "   \"exam_number\": ..., \"answers\": [...], \"items\": [...], \"score\": 12.5}\n"
+           "\"status\" is one of normal, unreadable, illegal_exam_number,\n"
+           "duplicate_exam_number, not_read, or unrecognised (a status text of no known\n"
+           "language, also reported on standard error); \"status_text\" is the status in\n"
+           "the data folder's language. A set saved in any shipped language shows the\n"
+           "same statuses. \"score\" is null for a card without a score.\n"
+           "\n"
+           "  --results NAME   the results set, with or without \".CHO\"\n"
+           "  --data DIR       the data folder (default: beside the program, or the\n"
+           "                   user's data folder)\n"
+           "\n"
+           "Exit status: 0 shown, 1 failure (message on standard error), 2 usage.\n";
+}
+
+int RunShow(const Args& args)
+{
+    std::string results;
+    std::optional<fs::path> data;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(ShowHelp(), stdout);
+            return 0;
+        }
+        if (arg != "--results" && arg != "--data")
+            return Usage("unknown option '" + arg + "'");
+        if (i + 1 >= args.size())
+            return Usage("'" + arg + "' needs a value");
+        const std::string& value = args[++i];
+        if (arg == "--results")
+            results = value;
+        else
+            data = fs::path(value);
+    }
+    if (results.empty())
+        return Usage("--results is required");
+
+    const fs::path program = ProgramFile();
+    const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
+    const LanguageTable language(folder.resolve(kLanguageFile));
+    StderrPrompter prompter(language, "show");
+    Workbench bench(folder, LoadStatusTexts(language));
+    const Result<std::string> opened = OpenResultsSet(bench, results, prompter, "show");
+    if (!opened) {
+        std::fprintf(stderr, "tallyon-batch show: %s\n", opened.error().detail.c_str());
+        return 1;
+    }
+    const GradingList& list = bench.gradingList();
+    const int questions = bench.answerKey().questionCount;
+    std::string out;
+    for (int row = 1; row <= list.rowCount(); ++row) {
+        const GradedCard& card = list.card(row);
+        out = "{\"row\": " + std::to_string(row) + ", \"image\": ";
+        AppendJsonString(out, card.image);
+        out += ", \"status\": ";
+        AppendJsonString(out, StatusCode(card.status));
+        out += ", \"status_text\": ";
+        AppendJsonString(out, StatusText(card, bench.statusTexts()));
+        out += ", \"exam_number\": ";
+        AppendJsonString(out, card.examNumber);
+        std::vector<std::string> answers;
+        for (int q = 1; q <= questions; ++q)
+            answers.push_back(bench.answers().at(row, q));
+        out += ", \"answers\": ";
+        AppendJsonArray(out, answers);
+        out += ", \"items\": ";
+        AppendJsonArray(out, card.items);
+        out += ", \"score\": " + ScoreJson(card.score) + "}\n";
+        std::fputs(out.c_str(), stdout);
+        if (card.status == GradingStatus::Unrecognised)
+            std::fprintf(stderr, "tallyon-batch show: row %d: the status '%s' is not known in any language\n", row,
+                         card.unrecognisedStatus.c_str());
+    }
+    return 0;
+}
+
+} // namespace tallyon::cli
