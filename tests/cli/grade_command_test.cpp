@@ -116,6 +116,70 @@ TEST(GradeCommand, PrintsOneJsonLinePerCardAndSavesTheSet)
     EXPECT_EQ(answers.at(2, 3), "34");
 }
 
+TEST(GradeCommand, OutputIsTheSameForAnyNumberOfJobs)
+{
+    GradeData g;
+    const std::string cards = "'" + (g.data / "cards").string() + "'";
+    const BatchRun one = RunBatch(g.dir, "grade --key quiz --jobs 1 " + g.options() + cards);
+    ASSERT_EQ(one.status, 0) << one.errors;
+    for (const char* jobs : {"2", "4"})
+        EXPECT_EQ(RunBatch(g.dir, "grade --key quiz --jobs " + std::string(jobs) + " " + g.options() + cards).output,
+                  one.output)
+            << jobs << " jobs";
+}
+
+// A set saved with one shipped language file shows the same statuses with the
+// other, through "show", both ways round; a status of no known language is
+// reported, never taken for another.
+TEST(ShowCommand, StatusesSurviveAChangeOfLanguage)
+{
+    struct Case { const char* name; const char* savedWith; const char* shownWith; const char* normal; const char* unreadable; };
+    const Case kCases[] = {
+        {"Chinese to English", "Language.txt", "Language.en.txt", "Normal", "Not recognised"},
+        {"English to Chinese", "Language.en.txt", "Language.txt", "正常", "无法识别"},
+    };
+    for (const Case& c : kCases) {
+        GradeData g;
+        fs::copy_file(test::SourceDir() / "install" / c.savedWith, g.data / "Language.txt",
+                      fs::copy_options::overwrite_existing);
+        ASSERT_EQ(RunBatch(g.dir, "grade --key quiz --save run1 " + g.options() + "'" + (g.data / "cards").string()
+                                      + "'").status,
+                  0);
+        fs::copy_file(test::SourceDir() / "install" / c.shownWith, g.data / "Language.txt",
+                      fs::copy_options::overwrite_existing);
+        const BatchRun run = RunBatch(g.dir, "show --results run1 " + g.options());
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.errors;
+        const auto lines = Lines(run.output);
+        ASSERT_EQ(lines.size(), 3u) << c.name << ": " << run.output;
+        // The folder run reads a, b, c; the status sort puts the unreadable c first.
+        EXPECT_EQ(lines[0].substr(0, 9), "{\"row\": 1") << c.name;
+        EXPECT_NE(lines[0].find("\"status\": \"normal\", \"status_text\": \"" + std::string(c.normal) + "\""),
+                  std::string::npos)
+            << c.name << ": " << lines[0];
+        EXPECT_NE(lines[0].find("\"answers\": [\"1\", \"\", \"3\"], \"items\": [], \"score\": 2}"), std::string::npos)
+            << c.name << ": " << lines[0];
+        EXPECT_NE(lines[2].find("\"status\": \"unreadable\", \"status_text\": \"" + std::string(c.unreadable) + "\""),
+                  std::string::npos)
+            << c.name << ": " << lines[2];
+        EXPECT_NE(lines[2].find("\"score\": null"), std::string::npos) << c.name << ": " << lines[2];
+        EXPECT_EQ(run.errors, "") << c.name;
+    }
+
+    GradeData g;
+    ASSERT_EQ(RunBatch(g.dir, "grade --key quiz --save run1 " + g.options() + "'" + (g.data / "cards").string() + "'")
+                  .status,
+              0);
+    const fs::path list = g.data / "ChengJi/run1.JAN";
+    std::string text = test::ReadFile(list);
+    text.replace(text.find("\"Normal\""), 8, "\"Checked\"");
+    test::WriteFile(list, text);
+    const BatchRun run = RunBatch(g.dir, "show --results run1 " + g.options());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find("\"status\": \"unrecognised\", \"status_text\": \"Checked\""), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.errors.find("the status 'Checked' is not known"), std::string::npos) << run.errors;
+}
+
 TEST(GradeCommand, TableOfRanksAndStatistics)
 {
     GradeData g;

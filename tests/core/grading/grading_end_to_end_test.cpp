@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "core/grading/bench_fixture.h"
 #include "imaging/image_loader.h"
+#include "template/card_layout.h"
 #include "template/card_renderer.h"
 #include "support/list_text.h"
 
@@ -113,6 +114,85 @@ TEST(GradingEndToEnd, RenderedCardsOfAShippedTemplate)
     EXPECT_EQ(std::vector<std::string>(items[4].percentages.begin(), items[4].percentages.begin() + 3),
               (std::vector<std::string>{"75", "100", "75"}));
     EXPECT_EQ(items[4].answerLetters, "AB");
+}
+
+} // namespace
+} // namespace tallyon
+
+namespace tallyon {
+namespace {
+
+// Paints the orientation block of a rendered card and the same squares in the
+// three other inner corners of the frame white, so that no corner is darkest
+// and a reader has to take the orientation carried from the card before.
+void HideBlock(Image& page, const CardTemplate& cardTemplate, double dpi)
+{
+    const CardLayout layout = LayoutCard(cardTemplate);
+    ASSERT_FALSE(layout.landscape);
+    const MmRect block = layout.orientationBlock;
+    const double inset = layout.grid.right() - block.right();
+    const double down = block.top - layout.grid.top;
+    const auto px = [dpi](double mm) { return static_cast<int>(mm * dpi / 25.4); };
+    const double size = block.width + 1.0;
+    for (const double left : {layout.grid.left + inset - 0.5, block.left - 0.5})
+        for (const double top : {layout.grid.top + down - 0.5, layout.grid.top + layout.grid.height - down - block.height - 0.5})
+            for (int y = std::max(px(top), 0); y < std::min(px(top + size), page.height()); ++y)
+                for (int x = std::max(px(left), 0); x < std::min(px(left + size), page.width()); ++x)
+                    page.row(y)[x] = 255;
+}
+
+// The overlay of a card draws the geometry kept with the card: for a card
+// whose orientation was carried over, the cells its grade was read from, not
+// those of a reading with whatever orientation the last card left.
+TEST(GradingEndToEnd, OverlayOfACardWithACarriedOrientationMatchesItsGrade)
+{
+    test::DataDir data;
+    test::WriteFile(data / "ShiJuan/quiz.CHO", test::QuizKeyText(5, {"1", "2", "3", "4", "12"}, 2));
+    test::ScriptedPrompter prompter;
+    Workbench bench(data.folder(), test::TestStatusTexts());
+    bench.initialiseFileLists("1", "0", prompter);
+    ASSERT_EQ(bench.cardTemplate().name, "Quiz20");
+    const CardTemplate& quiz = bench.cardTemplate();
+    RenderOptions options;
+    options.dpi = kDpi;
+    const auto write = [&](const Image& page, const char* name) {
+        ASSERT_TRUE(SaveBmp24(page.view(), data / "cards" / name));
+    };
+    // a: turned over, with its block; b: turned over, block hidden (carries a's
+    // orientation); c: upright, so the run carries on upright.
+    write(Image::CopyOf(RenderCard(quiz, Marks("20260001", {"1", "2", "3", "4", "12"}), options).view().rotated(180),
+                        PixelFormat::Grey8),
+          "a.bmp");
+    Image hidden = RenderCard(quiz, Marks("20260002", {"4", "", "1", "2", "3"}), options);
+    HideBlock(hidden, quiz, kDpi);
+    write(Image::CopyOf(hidden.view().rotated(180), PixelFormat::Grey8), "b.bmp");
+    write(RenderCard(quiz, Marks("20260003", {"1", "1", "1", "1", "1"}), options), "c.bmp");
+
+    bench.gradeFolder(data / "cards", prompter);
+    ASSERT_EQ(bench.gradingList().rowCount(), 3);
+    const GradedCard& b = bench.gradingList().card(2);
+    ASSERT_EQ(b.status, GradingStatus::Normal);
+    EXPECT_EQ(b.examNumber, "20260002");
+    EXPECT_EQ(bench.answers().at(2, 1), "4");
+    ASSERT_TRUE(b.geometry);
+    EXPECT_EQ(b.geometry->orientation, Orientation::UpsideDown);
+    EXPECT_EQ(bench.carriedOrientation(), Orientation::Upright);
+
+    const auto picture = LoadImage(data / "cards/b.bmp", LoadOptions{.grey = true});
+    ASSERT_TRUE(picture);
+    ReadOptions kept;
+    kept.keepCellCentres = true;
+    kept.questionLimit = 5;
+    const CardReading graded = ReadCard(picture->view(), quiz, kept, Orientation::UpsideDown);
+    ASSERT_EQ(graded.answers[0], "4");
+    const std::vector<CellCentre> overlay = CellCentresOf(picture->view(), quiz, *b.geometry);
+    ASSERT_EQ(overlay.size(), graded.centres.size());
+    for (std::size_t i = 0; i < overlay.size(); ++i)
+        ASSERT_TRUE(overlay[i].cell == graded.centres[i].cell && overlay[i].centre == graded.centres[i].centre) << i;
+    // Read again with the orientation the run ends with, the card gives
+    // another picture of marks: what an overlay that reads again would show.
+    const CardReading again = ReadCard(picture->view(), quiz, kept, bench.carriedOrientation());
+    EXPECT_NE(again.answers, graded.answers);
 }
 
 } // namespace
