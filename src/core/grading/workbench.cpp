@@ -40,10 +40,10 @@ int RememberedPosition(std::string_view saved, int count)
 } // namespace
 
 Workbench::Workbench(DataFolder dataFolder, StatusTexts statusTexts, CardReader reader)
-    : m_data(std::move(dataFolder)), m_status(std::move(statusTexts)), m_reader(std::move(reader))
+    : m_data(std::move(dataFolder)), m_status(std::move(statusTexts)), m_grading(std::move(reader))
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    m_threads = std::clamp(static_cast<int>(cores), 1, 4);
+    m_grading.setReadThreads(std::clamp(static_cast<int>(cores), 1, 4));
 }
 
 namespace {
@@ -171,7 +171,7 @@ std::string Workbench::additionalItemName(int item) const
 
 // --------------------------------------------------------------- answer key
 
-void Workbench::recreateScores() { m_scores.clear(); }
+void Workbench::recreateScores() { m_grading.recreateScores(); }
 
 bool Workbench::loadKeyFrom(const fs::path& file, Prompter& prompter)
 {

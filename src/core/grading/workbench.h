@@ -41,9 +41,11 @@
 #include "grading/card_matrices.h"
 #include "grading/file_list.h"
 #include "grading/grading_list.h"
+#include "grading/grading_session.h"
 #include "grading/item_analysis.h"
 #include "grading/merged_results.h"
 #include "grading/ordered_reader.h"
+#include "grading/results_set.h"
 #include "grading/roster.h"
 #include "grading/scoring.h"
 #include "imaging/image_view.h"
@@ -54,27 +56,6 @@
 #include "template/card_template.h"
 
 namespace tallyon {
-
-// Progress of a run: card `done` of `total` has been applied (the app's bar and
-// its "done/total" label).
-using RunProgress = std::function<void(int done, int total)>;
-
-struct RunSummary {
-    int read = 0;          // cards read
-    int recognised = 0;    // of which recognised
-    int failed = 0;        // of which not recognised
-    int skipped = 0;       // images left out because the grading list was full
-    bool stopped = false;  // the stop token ended the run early
-};
-
-// A card read from a picture (camera frame, scanner page) that is not yet in the
-// grading list, with its scores: the caller saves the picture and then appends it.
-struct ScoredReading {
-    CardReading reading;
-    CardScores scores;
-    ReadOptions options; // what it was read with
-    bool success() const { return reading.success; }
-};
 
 // One row of the answer-key grid.
 struct KeyGridRow {
@@ -113,9 +94,10 @@ public:
     // ---------------------------------------------------------------- tables
     const AnswerKey& answerKey() const { return m_key; }
     const Roster& roster() const { return m_roster; }
-    const GradingList& gradingList() const { return m_list; }
-    const AnswerMatrix& answers() const { return m_answers; }
-    const ScoreMatrix& scores() const { return m_scores; }
+    const GradingSession& grading() const { return m_grading; }
+    const GradingList& gradingList() const { return m_grading.list(); }
+    const AnswerMatrix& answers() const { return m_grading.answers(); }
+    const ScoreMatrix& scores() const { return m_grading.scores(); }
     const MergedResults& results() const { return m_results; }
     const Statistics& statistics() const { return m_statistics; }
     // Item-analysis grid order: question at position i (1..Q) at index i-1.
@@ -249,13 +231,13 @@ public:
     // ---------------------------------------------------------------- grading
     // Reading threads of the runs over many cards (default: the number of
     // cores, at most 4; at least 1).
-    void setReadThreads(int threads);
+    void setReadThreads(int threads) { m_grading.setReadThreads(threads); }
     // The grading-list row last read (the card the window shows); 0 none.
-    int currentRow() const { return m_currentRow; }
+    int currentRow() const { return m_grading.currentRow(); }
     // The folder of the previous folder run (the folder picker starts there).
     const std::filesystem::path& lastFolder() const { return m_lastFolder; }
     // The orientation carried to the next card read.
-    Orientation carriedOrientation() const { return m_orientation; }
+    Orientation carriedOrientation() const { return m_grading.carriedOrientation(); }
 
     // Grades one image file (the app asks for it): appends a row and reads it.
     // A card that cannot be read shows
@@ -288,7 +270,7 @@ public:
 
     // Reads and scores a picture for the next row without adding it (camera,
     // scanner). The carried orientation moves on as for any card read.
-    ScoredReading readPicture(const ImageView& picture);
+    ScoredReading readPicture(const ImageView& picture) { return m_grading.readPicture(picture, basis()); }
     // Appends a card read by readPicture with its saved image file as a normal
     // row at the end of the list and the grid. Returns its row; 0 when the list
     // is full.
@@ -296,7 +278,7 @@ public:
 
     // Marks illegal ("0") and duplicate exam numbers (linear in G). Runs after
     // every run and whenever the grading grid is filled.
-    void checkExamNumbers();
+    void checkExamNumbers() { m_grading.checkExamNumbers(); }
     // The first grid row whose exam number is exactly `examNumber`; 0 and the
     // notice "ZHAOBUDAOKAOHAO" when none.
     int findExamNumber(std::string_view examNumber, Prompter& prompter);
@@ -316,9 +298,9 @@ public:
     void setGradingCell(int gridRow, int gridColumn, std::string text);
     // True when the row's status is normal (a white row; otherwise the grid
     // paints its first four cells light red).
-    bool isNormal(int listRow) const { return m_list.card(listRow).isNormal(); }
+    bool isNormal(int listRow) const { return m_grading.list().card(listRow).isNormal(); }
     // The card of grid row `gridRow`; an empty card for 0.
-    const GradedCard& cardAtGrid(int gridRow) const { return m_list.card(m_list.rowAtGrid(gridRow)); }
+    const GradedCard& cardAtGrid(int gridRow) const { return gradingList().card(gradingList().rowAtGrid(gridRow)); }
     // The examinee-answers grid of list row `listRow`: questions 1..Q.
     std::vector<ExamineeAnswerRow> examineeAnswers(int listRow) const;
 
@@ -368,41 +350,28 @@ public:
     std::vector<StatisticsCell> statisticsGrid() const;
 
 private:
-    // Called after each card of a run is applied: its list row and reading.
-    using CardApplied = std::function<void(int row, const CardReading& reading)>;
-    // Scores a reading against the current key.
-    CardScores scoreReading(const CardReading& reading) const;
+    // What the cards are graded against now.
+    GradingBasis basis() const;
+    // The tables a results set loads into and saves from.
+    ResultsTables resultsTables();
 
     bool loadKeyFrom(const std::filesystem::path& file, Prompter& prompter);
     void recreateScores();
     void applyTemplate(CardTemplate cardTemplate, int position);
     // Position in the template list of the template a key file names, or -1.
     int listedTemplate(std::string_view storedName) const;
-    void applyCard(int row, const CardReading& reading, const CardScores& scores);
-    // Reads list rows `rows` in order; progress reports (progressDone[i], total).
-    RunSummary readRows(const std::vector<int>& rows, const std::vector<int>& progressDone, int total,
-                        std::stop_token stop, const RunProgress& progress, const CardApplied& applied);
-    std::vector<int> reserveRows(const std::vector<std::filesystem::path>& images, RunSummary& summary);
     void finishRun(Prompter& prompter);
-    ReadOptions readOptions() const;
     int examDigits() const { return m_hasTemplate ? m_template.digits : 0; }
     bool saveAs(Prompter& prompter, std::string_view folder, std::string_view extension, FileList& list,
                 bool refuseBlankWithMessage, const std::function<bool(const std::string&)>& write,
                 const std::function<void(int)>& selectNew);
 
-    // The reading of a card not read (no template): unreadable with the reason.
-    CardReading noTemplateReading() const;
-
     DataFolder m_data;
     StatusTexts m_status;
-    CardReader m_reader;
-    int m_threads = 1;
 
     AnswerKey m_key;
     Roster m_roster;
-    GradingList m_list;
-    AnswerMatrix m_answers;
-    ScoreMatrix m_scores;
+    GradingSession m_grading;
     MergedResults m_results;
     Statistics m_statistics;
     std::vector<int> m_questionOrder;
@@ -419,16 +388,9 @@ private:
     bool m_keyModified = false, m_rosterModified = false, m_resultsModified = false;
     bool m_sortDescending = true;
 
-    int m_currentRow = 0;
-    Orientation m_orientation = Orientation::Unknown;
     std::filesystem::path m_lastFolder;
     std::size_t m_temporaryImages = 0;
 };
-
-// The card images of a folder as a folder run takes them: the "*.JPG" files,
-// then the "*.BMP" files (extension case ignored), each group in name order.
-// A missing or unreadable folder lists nothing.
-std::vector<std::filesystem::path> ListCardImages(const std::filesystem::path& folder);
 
 // The four status texts of the current language; a text the language file
 // lacks is its key ("WUFASHIBEI"), so the four stay apart.

@@ -24,6 +24,12 @@ bool BaseNameRefused(std::string_view base) { return base.find_first_of("\\/:.")
 
 } // namespace
 
+ResultsTables Workbench::resultsTables()
+{
+    return ResultsTables{m_results, m_key, m_grading.answersForLoading(), m_grading.scoresForLoading(),
+                         m_grading.listForLoading(), m_status};
+}
+
 void Workbench::selectResultsFile(int entry, Prompter& prompter)
 {
     m_resultsFiles.select(entry);
@@ -31,7 +37,7 @@ void Workbench::selectResultsFile(int entry, Prompter& prompter)
         return;
     const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
     const KeyReadOutcome key =
-        LoadResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list, m_status});
+        LoadResultsSet(ResultsPaths(m_data, base), resultsTables());
     if (!key.templateName.empty()) {
         auto named = LoadCardTemplate(m_data.root(), key.templateName);
         if (named) {
@@ -50,7 +56,14 @@ void Workbench::selectResultsFile(int entry, Prompter& prompter)
             selectTemplate(named, prompter);
     }
     m_questionOrder.clear();
-    m_currentRow = 0;
+    m_grading.forgetCurrentRow();
+    // A status text of no known language is kept as it was, and said once.
+    std::string unknown;
+    for (int row = 1; row <= m_grading.list().rowCount(); ++row)
+        if (m_grading.list().card(row).status == GradingStatus::Unrecognised)
+            unknown += (unknown.empty() ? " " : ", ") + std::to_string(row);
+    if (!unknown.empty())
+        prompter.showMessage(LangKey{"main", "ZHUANGTAIBUKESHIBIE"}, unknown);
 
     // The examinees of the set become the roster, so that the analysis pass
     // rebuilds the table that was saved (names and additional scores included)
@@ -58,7 +71,7 @@ void Workbench::selectResultsFile(int entry, Prompter& prompter)
     // exam-number digits every card was appended after the roster rows, so the
     // roster is the rows before the cards.
     const int merged = m_results.rowCount();
-    const int rosterRows = examDigits() == 0 ? std::max(merged - m_list.rowCount(), 0) : merged;
+    const int rosterRows = examDigits() == 0 ? std::max(merged - m_grading.list().rowCount(), 0) : merged;
     m_roster.clear();
     for (int r = 1; r <= rosterRows; ++r)
         m_roster.appendRow(m_results.cell(r, kMergedExamNumber), m_results.cell(r, kMergedName),
@@ -80,7 +93,7 @@ bool Workbench::saveResults(Prompter& prompter)
         prompter.showMessage(LangKey{"main", "wenjianmingchongfucaozuoquxiao"});
         return false;
     }
-    if (!SaveResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list, m_status})) {
+    if (!SaveResultsSet(ResultsPaths(m_data, base), resultsTables())) {
         prompter.showMessage(LangKey{"main", "WENJIANBAOCUNSHIBAI"});
         return false;
     }
@@ -94,7 +107,7 @@ bool Workbench::saveResultsAs(Prompter& prompter)
         prompter, kResultsFolder, ".CHO", m_resultsFiles, true,
         [&](const std::string& name) {
             if (!SaveResultsSet(ResultsPaths(m_data, name),
-                                ResultsTables{m_results, m_key, m_answers, m_scores, m_list, m_status}))
+                                resultsTables()))
                 return false;
             m_resultsModified = false;
             return true;
@@ -108,7 +121,7 @@ Result<void> Workbench::saveResultsNamed(std::string_view base)
     if (!IsPlainFileName(name) || BaseNameRefused(name))
         return MakeFailure(FailureCode::InvalidName, "not a plain file name without a dot: " + std::string(base));
     const bool exists = ListedNameExists(m_data.list(kResultsFolder, "CHO"), name, 4);
-    auto saved = SaveResultsSet(ResultsPaths(m_data, name), ResultsTables{m_results, m_key, m_answers, m_scores, m_list, m_status});
+    auto saved = SaveResultsSet(ResultsPaths(m_data, name), resultsTables());
     if (!saved)
         return saved;
     m_resultsModified = false;
@@ -138,9 +151,9 @@ void Workbench::deleteResultsFile(Prompter& prompter)
 
 void Workbench::runAnalysisPass()
 {
-    m_results.merge(m_roster, m_list, examDigits(), m_itemCount);
+    m_results.merge(m_roster, m_grading.list(), examDigits(), m_itemCount);
     m_results.rank();
-    AnalyseItems(m_results, m_answers, examDigits(), m_key);
+    AnalyseItems(m_results, m_grading.answers(), examDigits(), m_key);
     m_questionOrder.resize(static_cast<std::size_t>(m_key.questionCount));
     std::iota(m_questionOrder.begin(), m_questionOrder.end(), 1);
     m_statistics = ComputeStatistics(m_results, m_key);

@@ -1,0 +1,274 @@
+#include "grading/grading_session.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "common/text.h"
+
+namespace tallyon {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> ListCardImages(const fs::path& folder)
+{
+    std::vector<std::string> jpegs, bitmaps;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored))
+            continue;
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (EqualsIgnoreCase(extension, ".jpg"))
+            jpegs.push_back(name);
+        else if (EqualsIgnoreCase(extension, ".bmp"))
+            bitmaps.push_back(name);
+    }
+    std::sort(jpegs.begin(), jpegs.end());
+    std::sort(bitmaps.begin(), bitmaps.end());
+    std::vector<fs::path> images;
+    images.reserve(jpegs.size() + bitmaps.size());
+    for (const auto& name : jpegs)
+        images.push_back(folder / name);
+    for (const auto& name : bitmaps)
+        images.push_back(folder / name);
+    return images;
+}
+
+ReadOptions ReadOptionsFor(const AnswerKey& key)
+{
+    ReadOptions options;
+    // Questions are read up to the key's question count (none without a key).
+    options.questionLimit = key.questionCount;
+    return options;
+}
+
+CardScores ScoreReading(const AnswerKey& key, const CardTemplate* cardTemplate, const CardReading& reading)
+{
+    if (!reading.success || cardTemplate == nullptr)
+        return {};
+    return ScoreCard(key, reading.answers, cardTemplate->options);
+}
+
+GradingSession::GradingSession(CardReader reader) : m_reader(std::move(reader)) {}
+
+void GradingSession::setReadThreads(int threads) { m_threads = std::max(threads, 1); }
+
+CardReading GradingSession::noTemplateReading() const
+{
+    CardReading reading;
+    reading.orientation = m_orientation;
+    reading.failure = MakeFailure(FailureCode::Other, "no card template is loaded");
+    return reading;
+}
+
+void GradingSession::applyCard(int row, const CardReading& reading, const CardScores& scores,
+                               const GradingBasis& basis)
+{
+    GradedCard& card = m_list.card(row);
+    for (std::size_t i = 0; i < reading.answers.size(); ++i) {
+        const int question = static_cast<int>(i) + 1;
+        m_answers.set(row, question, reading.answers[i]);
+        if (i < scores.cells.size() && scores.cells[i])
+            m_scores.set(row, question, *scores.cells[i]);
+    }
+    card.unrecognisedStatus.clear();
+    card.failure = reading.failure;
+    if (reading.success) {
+        card.status = GradingStatus::Normal;
+        card.examNumber = reading.examNumber;
+        card.score = scores.card;
+        // Items 1..count take the reading's; columns beyond the count stay.
+        const int items = std::min<int>(basis.itemCount, kMaxListItems);
+        if (static_cast<int>(card.items.size()) < items)
+            card.items.resize(static_cast<std::size_t>(items));
+        for (int i = 0; i < items; ++i)
+            card.items[static_cast<std::size_t>(i)] =
+                i < static_cast<int>(reading.items.size()) ? reading.items[static_cast<std::size_t>(i)] : std::string();
+    } else {
+        card.status = GradingStatus::Unreadable;
+        card.examNumber.clear();
+        card.score.reset();
+        // Item 16 (grid column 20) is never stored and stays as it was.
+        const std::string last = card.item(kMaxListItems);
+        card.items.clear();
+        if (!last.empty()) {
+            card.items.resize(kMaxListItems);
+            card.items.back() = last;
+        }
+    }
+    card.geometry.reset();
+    if (reading.frame.found)
+        card.geometry = GeometryOf(reading, ReadOptionsFor(basis.key));
+    m_orientation = CarriedAfter(reading, m_orientation);
+    m_currentRow = row;
+}
+
+std::vector<int> GradingSession::reserveRows(const std::vector<fs::path>& images, RunSummary& summary)
+{
+    std::vector<int> rows;
+    rows.reserve(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int row = m_list.appendRow(images[i].string());
+        if (row == 0) {
+            summary.skipped = static_cast<int>(images.size() - i);
+            break;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+RunSummary GradingSession::readRows(const std::vector<int>& rows, const std::vector<int>& progressDone, int total,
+                                    const GradingBasis& basis, std::stop_token stop, const RunProgress& progress,
+                                    const CardApplied& applied)
+{
+    RunSummary summary;
+    std::vector<fs::path> images;
+    images.reserve(rows.size());
+    for (int row : rows)
+        images.emplace_back(m_list.card(row).image);
+
+    const auto apply = [&](std::size_t i, CardReading& reading) {
+        applyCard(rows[i], reading, ScoreReading(basis.key, basis.cardTemplate, reading), basis);
+        ++summary.read;
+        ++(reading.success ? summary.recognised : summary.failed);
+        if (applied)
+            applied(rows[i], reading);
+        if (progress)
+            progress(progressDone[i], total);
+        return true;
+    };
+    if (basis.cardTemplate == nullptr) {
+        // Nothing can be read: every card is unreadable, as a reader would say.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            CardReading reading = noTemplateReading();
+            apply(i, reading);
+            if (stop.stop_requested()) {
+                summary.stopped = i + 1 < rows.size();
+                break;
+            }
+        }
+        return summary;
+    }
+    const OrderedReadSummary run = ReadCardsInOrder(images, *basis.cardTemplate, ReadOptionsFor(basis.key), m_threads,
+                                                    stop, apply, {m_orientation, m_reader});
+    summary.stopped = run.stopped;
+    return summary;
+}
+
+std::vector<int> GradingSession::allRows() const
+{
+    std::vector<int> rows(static_cast<std::size_t>(m_list.rowCount()));
+    std::iota(rows.begin(), rows.end(), 1);
+    return rows;
+}
+
+std::vector<int> GradingSession::rowsNotNormal() const
+{
+    std::vector<int> rows;
+    for (int row = 1; row <= m_list.rowCount(); ++row)
+        if (!m_list.card(row).isNormal())
+            rows.push_back(row);
+    return rows;
+}
+
+ScoredReading GradingSession::readPicture(const ImageView& picture, const GradingBasis& basis)
+{
+    ScoredReading card;
+    card.options = ReadOptionsFor(basis.key);
+    card.reading = basis.cardTemplate ? ReadCard(picture, *basis.cardTemplate, card.options, m_orientation)
+                                      : noTemplateReading();
+    card.scores = ScoreReading(basis.key, basis.cardTemplate, card.reading);
+    m_orientation = CarriedAfter(card.reading, m_orientation);
+    return card;
+}
+
+int GradingSession::append(const fs::path& imageFile, const ScoredReading& card, const GradingBasis& basis)
+{
+    const int row = m_list.appendRow(imageFile.string());
+    if (row == 0)
+        return 0;
+    applyCard(row, card.reading, card.scores, basis);
+    return row;
+}
+
+void GradingSession::checkExamNumbers()
+{
+    const int count = m_list.rowCount();
+    // Exam numbers with a positive value, by exact text: how many rows hold each.
+    std::unordered_map<std::string, int> holders;
+    for (int row = 1; row <= count; ++row) {
+        GradedCard& card = m_list.card(row);
+        if (card.status == GradingStatus::DuplicateExamNumber || card.status == GradingStatus::IllegalExamNumber)
+            card.status = GradingStatus::Normal;
+        if (card.examNumber == "0") {
+            card.status = GradingStatus::IllegalExamNumber;
+            card.unrecognisedStatus.clear();
+        }
+        if (ParseNumber(card.examNumber) > 0)
+            ++holders[card.examNumber];
+    }
+    // Every row whose number another row holds too is a duplicate.
+    for (int row = 1; row <= count; ++row) {
+        GradedCard& card = m_list.card(row);
+        if (ParseNumber(card.examNumber) > 0 && holders[card.examNumber] > 1) {
+            card.status = GradingStatus::DuplicateExamNumber;
+            card.unrecognisedStatus.clear();
+        }
+    }
+}
+
+int GradingSession::findExamNumber(std::string_view examNumber) const
+{
+    for (int gridRow = 1; gridRow <= m_list.rowCount(); ++gridRow)
+        if (m_list.card(m_list.rowAtGrid(gridRow)).examNumber == examNumber)
+            return gridRow;
+    return 0;
+}
+
+void GradingSession::removeRow(int row)
+{
+    if (!m_list.contains(row))
+        return;
+    const int last = m_list.rowCount();
+    m_list.removeRow(row);
+    m_answers.removeRow(row, last);
+    m_scores.removeRow(row, last);
+    if (m_currentRow == row)
+        m_currentRow = 0;
+    else if (m_currentRow > row)
+        --m_currentRow;
+}
+
+void GradingSession::clear()
+{
+    m_list.clear();
+    m_scores.clear();
+    m_answers.clear();
+    m_currentRow = 0;
+}
+
+void GradingSession::setCell(int row, int column, std::string text)
+{
+    if (!m_list.contains(row) || column < kExamNumberColumn || column > kGradingColumns)
+        return;
+    GradedCard& card = m_list.card(row);
+    if (column == kExamNumberColumn) {
+        card.examNumber = std::move(text);
+        checkExamNumbers();
+    } else if (column == kCardScoreColumn) {
+        if (Trim(text).empty())
+            card.score.reset();
+        else
+            card.score = ParseNumber(text);
+    } else {
+        const int item = column - kFirstItemColumn + 1;
+        if (static_cast<int>(card.items.size()) < item)
+            card.items.resize(static_cast<std::size_t>(item));
+        card.items[static_cast<std::size_t>(item - 1)] = std::move(text);
+    }
+}
+
+} // namespace tallyon
