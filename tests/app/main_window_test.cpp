@@ -526,6 +526,44 @@ private Q_SLOTS:
         QVERIFY(Cell(grid, 1, 1) != Cell(grid, 2, 1));
     }
 
+    // A set saved with the Chinese language file opens with the English one
+    // showing the same statuses: the normal card white, not red.
+    void aSetSavedInAnotherLanguageShowsItsStatuses()
+    {
+        FakeReader fake;
+        fake.add("good.jpg", {"2001", "1"});
+        Fixture f(fake.reader());
+        test::WriteFile(f.data.root() / "good.jpg", "x");
+        test::WriteFile(f.data.root() / "bad.jpg", "not a picture");
+        {
+            Workbench chinese(f.context.data(), StatusTexts{"正常", "无法识别", "考号重复", "考号不合法"}, fake.reader());
+            chinese.initialiseFileLists("-1", "-1", f.prompter);
+            const auto& keys = chinese.keyFiles().entries();
+            chinese.selectKeyFile(static_cast<int>(std::find(keys.begin(), keys.end(), "Quiz20.CHO") - keys.begin()),
+                                  f.prompter);
+            chinese.gradeFiles({f.data.root() / "good.jpg", f.data.root() / "bad.jpg"});
+            chinese.runAnalysisPass();
+            QVERIFY(chinese.saveResultsNamed("zh"));
+        }
+        QVERIFY(test::ReadFile(f.data.root() / "ChengJi/zh.JAN").find("\"正常\"") != std::string::npos);
+        f.bench.initialiseFileLists("-1", "-1", f.prompter);
+        const auto& sets = f.bench.resultsFiles().entries();
+        const auto found = std::find(sets.begin(), sets.end(), "zh.CHO");
+        QVERIFY(found != sets.end());
+        f.bench.selectResultsFile(static_cast<int>(found - sets.begin()), f.prompter);
+        f.window.refreshAll();
+        f.window.showArea(MainWindow::AreaId::Grading);
+        QTableView* grid = f.window.gradingArea()->gradingGrid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QStringList statuses{Cell(grid, 1, 1), Cell(grid, 2, 1)};
+        statuses.sort();
+        QCOMPARE(statuses, (QStringList{QStringLiteral("Normal"), QStringLiteral("Not recognised")}));
+        for (int row = 1; row <= 2; ++row)
+            QCOMPARE(Background(grid, row, 0),
+                     Cell(grid, row, 1) == QStringLiteral("Normal") ? QColor(Qt::white) : QColor(255, 128, 128));
+        QVERIFY(!f.prompter.asked("main/ZHUANGTAIBUKESHIBIE"));
+    }
+
     void folderRunsOffTheUiThreadAndStops()
     {
         FakeReader fake;
