@@ -26,6 +26,16 @@ bool ScriptedPrompter::askYesNo(LangKey key, std::string_view, bool)
     return answer;
 }
 
+PromptAnswer ScriptedPrompter::askYesNoCancel(LangKey key, std::string_view suffix)
+{
+    log.push_back(Name(key) + std::string(suffix));
+    if (threeWay.empty())
+        return PromptAnswer::Cancel;
+    const PromptAnswer answer = threeWay.front();
+    threeWay.pop_front();
+    return answer;
+}
+
 bool ScriptedPrompter::askYesNoLiteral(std::string_view title, std::string_view)
 {
     log.push_back("!" + std::string(title));

@@ -16,6 +16,8 @@ class ScriptedPrompter : public Prompter {
 public:
     // Answers of askYesNo / askYesNoLiteral in order; when they run out, No.
     std::deque<bool> answers;
+    // Answers of askYesNoCancel in order; when they run out, Cancel.
+    std::deque<PromptAnswer> threeWay;
     // Answers of askText in order; when they run out, cancelled.
     std::deque<std::optional<std::string>> texts;
     // Every key shown or asked, "section/KEY" ("!" + title for literals,
@@ -24,6 +26,7 @@ public:
 
     void showMessage(LangKey key, std::string_view suffix = {}) override;
     bool askYesNo(LangKey key, std::string_view suffix = {}, bool defaultNo = false) override;
+    PromptAnswer askYesNoCancel(LangKey key, std::string_view suffix = {}) override;
     bool askYesNoLiteral(std::string_view title, std::string_view text) override;
     std::optional<std::string> askText(LangKey prompt, LangKey title, std::string_view defaultText = {}) override;
     void showNotice(LangKey key) override;

@@ -259,7 +259,11 @@ void AnswerKeyArea::refresh()
 void AnswerKeyArea::selectKeyFile(int entry)
 {
     m_keyGrid->finishEditing();
-    m_bench.selectKeyFile(entry, m_prompter);
+    if (!m_bench.chooseKeyFile(entry, m_prompter)) {
+        // The edits stay, and so does the list's selection.
+        m_keyFiles->setCurrentIndex(m_bench.keyListPosition());
+        return;
+    }
     // "Blank document" empties the grid; the key stays in memory.
     m_keyModel->setShown(entry != 0);
     refresh();

@@ -163,7 +163,11 @@ void RosterArea::refresh()
 void RosterArea::selectRosterFile(int entry)
 {
     m_grid->finishEditing();
-    m_bench.selectRosterFile(entry, m_prompter);
+    if (!m_bench.chooseRosterFile(entry, m_prompter)) {
+        // The edits stay, and so does the list's selection.
+        m_files->setCurrentIndex(m_bench.rosterListPosition());
+        return;
+    }
     // "Blank document" empties the grid; the table stays in memory.
     m_model->setShown(entry != 0);
     refresh();

@@ -33,6 +33,20 @@ bool MessageBoxPrompter::askYesNo(LangKey key, std::string_view suffix, bool def
     return box.exec() == QMessageBox::Yes;
 }
 
+PromptAnswer MessageBoxPrompter::askYesNoCancel(LangKey key, std::string_view suffix)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle), m_context.text(key) + ToQString(suffix),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return PromptAnswer::Yes;
+    case QMessageBox::No: return PromptAnswer::No;
+    default: return PromptAnswer::Cancel;
+    }
+}
+
 bool MessageBoxPrompter::askYesNoLiteral(std::string_view title, std::string_view text)
 {
     QMessageBox box(QMessageBox::Question, ToQString(title), ToQString(text), QMessageBox::Yes | QMessageBox::No,

@@ -31,6 +31,13 @@ bool UiThreadPrompter::askYesNo(LangKey key, std::string_view suffix, bool defau
     return answer;
 }
 
+PromptAnswer UiThreadPrompter::askYesNoCancel(LangKey key, std::string_view suffix)
+{
+    PromptAnswer answer = PromptAnswer::Cancel;
+    onUiThread([&] { answer = m_target.askYesNoCancel(key, suffix); });
+    return answer;
+}
+
 bool UiThreadPrompter::askYesNoLiteral(std::string_view title, std::string_view text)
 {
     bool answer = false;

@@ -19,6 +19,7 @@ public:
 
     void showMessage(LangKey key, std::string_view suffix = {}) override;
     bool askYesNo(LangKey key, std::string_view suffix = {}, bool defaultNo = false) override;
+    PromptAnswer askYesNoCancel(LangKey key, std::string_view suffix = {}) override;
     bool askYesNoLiteral(std::string_view title, std::string_view text) override;
     std::optional<std::string> askText(LangKey prompt, LangKey title, std::string_view defaultText = {}) override;
     void showNotice(LangKey key) override;

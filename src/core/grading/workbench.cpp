@@ -1,5 +1,6 @@
 #include "grading/workbench.h"
 
+#include <functional>
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -219,6 +220,53 @@ void Workbench::selectKeyFile(int entry, Prompter& prompter)
     const fs::path file = m_data.resolve(SubPath(kKeysFolder, Trim(m_keyFiles.entry(entry))));
     m_keyPath = file.string();
     loadKeyFrom(file, prompter);
+}
+
+namespace {
+
+// Whether the user lets a list move on from a file with unsaved changes: asks
+// to save it first, naming it, and saves on Yes.
+bool MayLeave(bool modified, const FileList& list, int entry, LangKey question, Prompter& prompter,
+              const std::function<bool()>& save)
+{
+    if (!modified || entry <= 0 || entry == list.selected())
+        return true;
+    const int current = list.selected();
+    const std::string name = current > 0 ? list.entry(current) : std::string();
+    switch (prompter.askYesNoCancel(question, name.empty() ? std::string() : "\n" + name)) {
+    case PromptAnswer::Yes: return save();
+    case PromptAnswer::No: return true;
+    case PromptAnswer::Cancel: break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Workbench::chooseKeyFile(int entry, Prompter& prompter)
+{
+    if (!MayLeave(m_keyModified, m_keyFiles, entry, LangKey{"main", "SHIFOUBAOCUNDAAN"}, prompter,
+                  [&] { return saveKey(prompter); }))
+        return false;
+    const bool other = entry > 0 && entry != m_keyFiles.selected();
+    selectKeyFile(entry, prompter);
+    // The edits were saved or dropped on the user's word: the key now shown
+    // is the file's.
+    if (other)
+        m_keyModified = false;
+    return true;
+}
+
+bool Workbench::chooseRosterFile(int entry, Prompter& prompter)
+{
+    if (!MayLeave(m_rosterModified, m_rosterFiles, entry, LangKey{"main", "SHIFOUBAOCUNMINGCE"}, prompter,
+                  [&] { return saveRoster(prompter); }))
+        return false;
+    const bool other = entry > 0 && entry != m_rosterFiles.selected();
+    selectRosterFile(entry, prompter);
+    if (other)
+        m_rosterModified = false;
+    return true;
 }
 
 bool Workbench::saveAs(Prompter& prompter, std::string_view folder, std::string_view extension, FileList& list,

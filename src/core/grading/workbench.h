@@ -164,6 +164,13 @@ public:
     // "ShiJuan/<entry>", makes it the current key path and loads the key's
     // template position. Asks nothing about unsaved changes.
     void selectKeyFile(int entry, Prompter& prompter);
+    // The user's choice of entry `entry` in the answer-key list: while the key
+    // has unsaved changes and another file is chosen, asks Yes/No/Cancel
+    // ("SHIFOUBAOCUNDAAN" with the key's file name); Yes saves first (a save
+    // that does not happen keeps everything as it was), No drops the changes,
+    // Cancel keeps them. Returns false when the key and the list's selection
+    // stayed as they were.
+    bool chooseKeyFile(int entry, Prompter& prompter);
     // Entry 0 (or none): save as. Otherwise writes the key to its file and shows
     // "WENJIANYIBAOCUN". The save functions return true when the file was
     // written, false when it failed (with a message) or the user ended it.
@@ -214,6 +221,8 @@ public:
     // Entry 0 shows an empty grid and keeps the table; another entry reads
     // "MingCe/<entry>" and makes it the current roster path.
     void selectRosterFile(int entry, Prompter& prompter);
+    // As chooseKeyFile for the roster ("SHIFOUBAOCUNMINGCE").
+    bool chooseRosterFile(int entry, Prompter& prompter);
     bool saveRoster(Prompter& prompter);   // as saveKey, "MingCe"
     bool saveRosterAs(Prompter& prompter); // as saveKeyAs, "<name>.txt"
     void deleteRosterFile(Prompter& prompter);

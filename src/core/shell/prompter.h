@@ -12,6 +12,9 @@
 
 namespace tallyon {
 
+// The answer to a question with Yes, No and Cancel buttons.
+enum class PromptAnswer { Yes, No, Cancel };
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -22,6 +25,14 @@ public:
     // A question with Yes and No buttons (No is the default button when
     // `defaultNo`). True for Yes.
     virtual bool askYesNo(LangKey key, std::string_view suffix = {}, bool defaultNo = false) = 0;
+
+    // A question with Yes, No and Cancel buttons (Cancel is the default and
+    // the answer of Escape). A prompter without a Cancel button answers Yes or
+    // No as askYesNo does.
+    virtual PromptAnswer askYesNoCancel(LangKey key, std::string_view suffix = {})
+    {
+        return askYesNo(key, suffix) ? PromptAnswer::Yes : PromptAnswer::No;
+    }
 
     // A question whose text is fixed in the program, not in the language file.
     virtual bool askYesNoLiteral(std::string_view title, std::string_view text) = 0;

@@ -24,6 +24,7 @@ namespace tallyon::test {
 class ScriptedPrompter : public Prompter {
 public:
     std::deque<bool> yesNo;
+    std::deque<PromptAnswer> threeWay; // askYesNoCancel; when they run out, Cancel
     std::deque<std::optional<std::string>> texts;
     std::vector<std::string> calls;
 
@@ -32,6 +33,15 @@ public:
     {
         record("ask", key.key, suffix);
         return next();
+    }
+    PromptAnswer askYesNoCancel(LangKey key, std::string_view suffix = {}) override
+    {
+        record("ask3", key.key, suffix);
+        if (threeWay.empty())
+            return PromptAnswer::Cancel;
+        const PromptAnswer answer = threeWay.front();
+        threeWay.pop_front();
+        return answer;
     }
     bool askYesNoLiteral(std::string_view, std::string_view text) override
     {

@@ -74,6 +74,53 @@ TEST(WorkbenchKeys, AKeyNamingAListedTemplateRestoresIt)
     EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20") << "no stored name: a position of 0 is not taken";
 }
 
+// Choosing another key or roster while the current one has unsaved edits asks
+// first, naming the file: Cancel keeps the edits and the selection, No drops
+// them and leaves the file as it was, Yes saves them.
+TEST(WorkbenchKeys, ChoosingAnotherFileWithUnsavedEditsAsksFirst)
+{
+    struct Case { const char* name; PromptAnswer answer; bool moves; bool saved; };
+    const Case kCases[] = {
+        {"cancel", PromptAnswer::Cancel, false, false},
+        {"no", PromptAnswer::No, true, false},
+        {"yes", PromptAnswer::Yes, true, true},
+    };
+    for (const Case& c : kCases) {
+        Bench b;
+        test::WriteFile(b.data / "ShiJuan/a.CHO", test::QuizKeyText(2, {"1", "2"}));
+        test::WriteFile(b.data / "ShiJuan/b.CHO", test::QuizKeyText(3, {"1", "2", "3"}));
+        test::WriteFile(b.data / "MingCe/one.TXT", "\"0001\",\"Li\",\"\",\"\"\r\n");
+        test::WriteFile(b.data / "MingCe/two.TXT", "\"0002\",\"Wang\",\"\",\"\"\r\n");
+        b.start("1", "1");
+        const std::string keyBefore = test::ReadFile(b.data / "ShiJuan/a.CHO");
+        const std::string rosterBefore = test::ReadFile(b.data / "MingCe/one.TXT");
+        b.bench.toggleKeyOption(1, 3);
+        b.bench.setRosterCell(1, 2, "Zhao");
+        b.prompter.threeWay = {c.answer, c.answer};
+        EXPECT_EQ(b.bench.chooseKeyFile(2, b.prompter), c.moves) << c.name;
+        EXPECT_EQ(b.bench.chooseRosterFile(2, b.prompter), c.moves) << c.name;
+        EXPECT_EQ(b.prompter.calls[0], "ask3:SHIFOUBAOCUNDAAN|\na.CHO") << c.name;
+        EXPECT_NE(std::find(b.prompter.calls.begin(), b.prompter.calls.end(), "ask3:SHIFOUBAOCUNMINGCE|\none.TXT"),
+                  b.prompter.calls.end())
+            << c.name;
+        EXPECT_EQ(b.bench.keyListPosition(), c.moves ? 2 : 1) << c.name;
+        EXPECT_EQ(b.bench.answerKey().questionCount, c.moves ? 3 : 2) << c.name;
+        EXPECT_EQ(b.bench.keyModified(), !c.moves) << c.name;
+        EXPECT_EQ(b.bench.roster().cell(1, kRosterName), c.moves ? "Wang" : "Zhao") << c.name;
+        EXPECT_EQ(test::ReadFile(b.data / "ShiJuan/a.CHO") != keyBefore, c.saved) << c.name;
+        EXPECT_EQ(test::ReadFile(b.data / "MingCe/one.TXT") != rosterBefore, c.saved) << c.name;
+    }
+    // Nothing unsaved, or the same entry again: nothing is asked.
+    Bench b;
+    test::WriteFile(b.data / "ShiJuan/a.CHO", test::QuizKeyText(2, {"1", "2"}));
+    test::WriteFile(b.data / "ShiJuan/b.CHO", test::QuizKeyText(3, {"1", "2", "3"}));
+    b.start("1");
+    EXPECT_TRUE(b.bench.chooseKeyFile(2, b.prompter));
+    b.bench.toggleKeyOption(1, 3);
+    EXPECT_TRUE(b.bench.chooseKeyFile(2, b.prompter));
+    EXPECT_TRUE(b.prompter.calls.empty());
+}
+
 TEST(WorkbenchKeys, SaveAsDialogue)
 {
     struct Case {
