@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "grading/regrade_preview.h"
 #include "grading/results_set.h"
 #include "grading/workbench.h"
 
@@ -144,6 +145,16 @@ void Workbench::runAnalysisPass()
     m_questionOrder.resize(static_cast<std::size_t>(m_key.questionCount));
     std::iota(m_questionOrder.begin(), m_questionOrder.end(), 1);
     m_statistics = ComputeStatistics(m_results, m_key);
+}
+
+void Workbench::applyRegrade(const AnswerKey& key)
+{
+    m_key = key;
+    RescoreCards(m_key, m_template.options, m_hasTemplate ? m_template.questions : kMaxQuestions, m_answers, m_scores,
+                 m_list);
+    m_keyModified = true;
+    m_resultsModified = true;
+    runAnalysisPass();
 }
 
 void Workbench::enterResultsArea()
