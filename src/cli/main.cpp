@@ -17,6 +17,8 @@ const char* kUsage =
     "  card     render a blank or filled answer card as an image or PDF\n"
     "  grade    grade card images against an answer key\n"
     "  export   write the spreadsheet or documents of a saved results set\n"
+    "  analyse  print the item statistics of a saved results set as JSON\n"
+    "  regrade  preview or apply another answer key on a saved results set\n"
     "\n"
     "  tallyon-batch COMMAND --help   shows the options of a command\n"
     "  tallyon-batch --version        shows the version\n";
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
             if (topic == "card") { std::fputs(CardHelp(), stdout); return 0; }
             if (topic == "grade") { std::fputs(GradeHelp(), stdout); return 0; }
             if (topic == "export") { std::fputs(ExportHelp(), stdout); return 0; }
+            if (topic == "analyse") { std::fputs(AnalyseHelp(), stdout); return 0; }
+            if (topic == "regrade") { std::fputs(RegradeHelp(), stdout); return 0; }
         }
         std::fputs(kUsage, stdout);
         return 0;
@@ -51,6 +55,8 @@ int main(int argc, char** argv)
     if (command == "card") return RunCard(args);
     if (command == "grade") return RunGrade(args);
     if (command == "export") return RunExport(args);
+    if (command == "analyse") return RunAnalyse(args);
+    if (command == "regrade") return RunRegrade(args);
     std::fprintf(stderr, "tallyon-batch: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;
 }
