@@ -108,8 +108,8 @@ ItemStatisticsView::ItemStatisticsView(const AppContext& context, Workbench& ben
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(left, 3);
-    layout->addLayout(charts, 2);
+    layout->addLayout(left, 2);
+    layout->addLayout(charts, 1);
 }
 
 void ItemStatisticsView::applyCaptions()
@@ -167,6 +167,7 @@ void ItemStatisticsView::fill()
         row << Cell(strong, strong, Qt::AlignCenter);
         const QString flags = ToQString(FlagsText(q, m_captions));
         row << Cell(flags, flags, Qt::AlignLeft | Qt::AlignVCenter);
+        row.back()->setToolTip(flags);
         const QColor colour = q.has(ItemFlag::KeySuspect) ? kSuspectColour
                               : q.flags.empty()           ? QColor()
                                                           : kAdviceColour;
@@ -175,9 +176,15 @@ void ItemStatisticsView::fill()
                 item->setBackground(colour);
         m_model->appendRow(row);
     }
-    m_table->resizeColumnsToContents();
+    // Each column as narrow as its caption and values allow, so the flags
+    // (the last column, stretched) keep the room their words need; a caption
+    // keeps room for the sort arrow.
+    const QFontMetrics header(m_table->horizontalHeader()->font());
     for (int column = 0; column < kColumns - 1; ++column)
-        m_table->setColumnWidth(column, m_table->columnWidth(column) + 8);
+        m_table->setColumnWidth(column, std::max(static_cast<QAbstractItemView*>(m_table)->sizeHintForColumn(column),
+                                                 header.horizontalAdvance(m_model->headerData(column, Qt::Horizontal)
+                                                                              .toString())
+                                                     + 30));
 
     std::vector<double> totals;
     for (const ItemExaminee& e : ItemExamineesOf(m_bench))

@@ -8,6 +8,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPen>
 #include <QValueAxis>
@@ -124,15 +125,26 @@ void TotalsHistogram::show(const std::vector<double>& totals, int binWidth, cons
     bars->setColor(kTotalsColour.lighter(130));
     bars->setBorderColor(kTotalsColour.darker(120));
     chart->addSeries(bars);
+    // The bars need no legend; the limits are listed beside the plot, where
+    // their names have room in every language.
+    for (QLegendMarker* marker : chart->legend()->markers(bars))
+        marker->setVisible(false);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    QFont small = chart->legend()->font();
+    small.setPointSizeF(std::max(7.0, font().pointSizeF() - 1));
+    chart->legend()->setFont(small);
 
     auto* x = new QValueAxis;
     x->setRange(0, bins * width);
     x->setLabelFormat(QStringLiteral("%g"));
-    x->setTickCount(std::min(bins, 10) + 1);
+    // Five steps along the scores at most, so the labels stay legible in a
+    // narrow chart.
+    x->setTickCount(std::min(bins, 5) + 1);
+    x->applyNiceNumbers();
     auto* y = new QValueAxis;
     y->setRange(0, most + 1);
     y->setLabelFormat(QStringLiteral("%d"));
-    y->setTickCount(std::min(most + 1, 5) + 1);
+    y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(x);
@@ -143,7 +155,7 @@ void TotalsHistogram::show(const std::vector<double>& totals, int binWidth, cons
         line->setName(QStringLiteral("%1 %2").arg(i < static_cast<std::size_t>(limitNames.size()) ? limitNames[static_cast<qsizetype>(i)] : QString())
                           .arg(limits[i]));
         line->append(limits[i], 0);
-        line->append(limits[i], most + 1);
+        line->append(limits[i], y->max());
         QPen pen(kLimitColours[i]);
         pen.setWidth(2);
         pen.setStyle(Qt::DashLine);
