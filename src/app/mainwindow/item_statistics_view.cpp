@@ -186,9 +186,7 @@ void ItemStatisticsView::fill()
                                                                               .toString())
                                                      + 30));
 
-    std::vector<double> totals;
-    for (const ItemExaminee& e : ItemExamineesOf(m_bench))
-        totals.push_back(e.cardScore);
+    const std::vector<double> totals = SatCardScores(m_bench);
     const QStringList limitNames{m_context.text(LangKey{"main", "YOUXIU"}), m_context.text(LangKey{"main", "LIANGHAO"}),
                                  m_context.text(LangKey{"main", "ZHONGDENG"}), m_context.text(LangKey{"main", "JIGE"})};
     m_totals->show(totals, m_bench.answerKey().bandWidth, m_bench.answerKey().thresholds, limitNames,

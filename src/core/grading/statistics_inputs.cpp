@@ -52,6 +52,16 @@ std::vector<ItemExaminee> ItemExamineesOf(const Workbench& bench)
     return examinees;
 }
 
+std::vector<double> SatCardScores(const Workbench& bench)
+{
+    const MergedResults& results = bench.results();
+    std::vector<double> totals;
+    for (int row = 1; row <= results.rowCount(); ++row)
+        if (results.cardLink(row) > 0)
+            totals.push_back(ParseNumber(results.cell(row, kMergedCardScore)));
+    return totals;
+}
+
 TestStatistics WorkbenchItemStatistics(const Workbench& bench)
 {
     return ComputeItemStatistics(ItemExamineesOf(bench), ItemKeyOf(bench.answerKey()));

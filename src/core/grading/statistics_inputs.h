@@ -21,6 +21,10 @@ ItemKey ItemKeyOf(const AnswerKey& key);
 // questions 1..Q of the key, and the card score.
 std::vector<ItemExaminee> ItemExamineesOf(const Workbench& bench);
 
+// The card scores of the examinees who sat, in table order (the totals of the
+// statistics, for the histogram of the results area).
+std::vector<double> SatCardScores(const Workbench& bench);
+
 // Statistics of the workbench's current results under its key.
 TestStatistics WorkbenchItemStatistics(const Workbench& bench);
 
