@@ -1,6 +1,8 @@
 #!/bin/sh
-# Takes the screenshots of the four areas (docs/area-*-zh.png, -en.png) on the
-# demo data, under Xvfb, with the Chinese and the English language files.
+# Takes the screenshots of the four areas (docs/area-*-zh.png, -en.png), the
+# question statistics and the regrade preview (docs/item-statistics-*.png,
+# docs/regrade-preview-*.png) on the demo data, under Xvfb, with the Chinese and
+# the English language files.
 #   docs/screenshots.sh [BUILD-FOLDER]
 set -eu
 cd "$(dirname "$0")/.."

@@ -14,6 +14,8 @@ int RunCard(const Args& args);   // render a blank or filled card
 int RunGrade(const Args& args);  // grade card images against an answer key
 int RunExport(const Args& args); // write the spreadsheet and documents of a results set
 int RunShow(const Args& args);   // print the grading list of a results set
+int RunAnalyse(const Args& args); // item statistics of a results set as JSON
+int RunRegrade(const Args& args); // preview (and apply) a changed answer key on a results set
 
 // "card --pdf": the card as a PDF page (card_pdf_command.cpp); RunCard hands
 // over to it when the arguments hold --pdf.
@@ -27,5 +29,7 @@ const char* CardHelp();
 const char* GradeHelp();
 const char* ExportHelp();
 const char* ShowHelp();
+const char* AnalyseHelp();
+const char* RegradeHelp();
 
 } // namespace tallyon::cli

@@ -142,9 +142,9 @@ int RunExport(const Args& args)
     const fs::path program = ProgramFile();
     const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
     const LanguageTable language(folder.resolve(kLanguageFile));
-    StderrPrompter prompter(language, "export");
+    StderrPrompter prompter(language, "tallyon-batch export");
     Workbench bench(folder, LoadStatusTexts(language));
-    const Result<std::string> opened = OpenResultsSet(bench, results, prompter, "export");
+    const Result<std::string> opened = SelectResultsSet(bench, results, prompter, "export");
     if (!opened)
         return Fail(opened.error().detail);
     const std::string& setBase = *opened;

@@ -18,6 +18,8 @@ const char* kUsage =
     "  grade    grade card images against an answer key\n"
     "  export   write the spreadsheet or documents of a saved results set\n"
     "  show     print the grading list of a saved results set\n"
+    "  analyse  print the item statistics of a saved results set as JSON\n"
+    "  regrade  preview or apply another answer key on a saved results set\n"
     "\n"
     "  tallyon-batch COMMAND --help   shows the options of a command\n"
     "  tallyon-batch --version        shows the version\n";
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
             if (topic == "grade") { std::fputs(GradeHelp(), stdout); return 0; }
             if (topic == "export") { std::fputs(ExportHelp(), stdout); return 0; }
             if (topic == "show") { std::fputs(ShowHelp(), stdout); return 0; }
+            if (topic == "analyse") { std::fputs(AnalyseHelp(), stdout); return 0; }
+            if (topic == "regrade") { std::fputs(RegradeHelp(), stdout); return 0; }
         }
         std::fputs(kUsage, stdout);
         return 0;
@@ -54,6 +58,8 @@ int main(int argc, char** argv)
     if (command == "grade") return RunGrade(args);
     if (command == "export") return RunExport(args);
     if (command == "show") return RunShow(args);
+    if (command == "analyse") return RunAnalyse(args);
+    if (command == "regrade") return RunRegrade(args);
     std::fprintf(stderr, "tallyon-batch: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;
 }

@@ -1,31 +1,47 @@
 #include "cli/results_loading.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "common/text.h"
+#include "grading/answer_key.h"
 #include "grading/results_set.h"
 #include "reports/report_texts.h"
 
 namespace tallyon::cli {
 
-bool StderrPrompter::askYesNoLiteral(std::string_view, std::string_view text)
+namespace fs = std::filesystem;
+
+StderrPrompter::StderrPrompter(const LanguageTable& language, std::string prefix)
+    : m_language(language), m_prefix(std::move(prefix))
 {
-    std::fprintf(stderr, "tallyon-batch %s: %.*s\n", m_command.c_str(), static_cast<int>(text.size()), text.data());
-    return false;
 }
 
-void StderrPrompter::print(LangKey key, std::string_view suffix)
+void StderrPrompter::showMessage(LangKey key, std::string_view suffix)
 {
     std::string text = m_language.text(key);
     if (text.empty())
         text = std::string(key.key);
-    std::fprintf(stderr, "tallyon-batch %s: %s%.*s\n", m_command.c_str(), text.c_str(), static_cast<int>(suffix.size()),
+    std::fprintf(stderr, "%s: %s%.*s\n", m_prefix.c_str(), text.c_str(), static_cast<int>(suffix.size()),
                  suffix.data());
 }
 
-Result<std::string> OpenResultsSet(Workbench& bench, std::string_view name, Prompter& prompter,
-                                   std::string_view command)
+bool StderrPrompter::askYesNo(LangKey key, std::string_view suffix, bool)
+{
+    showMessage(key, suffix);
+    return false;
+}
+
+bool StderrPrompter::askYesNoLiteral(std::string_view, std::string_view text)
+{
+    std::fprintf(stderr, "%s: %.*s\n", m_prefix.c_str(), static_cast<int>(text.size()), text.data());
+    return false;
+}
+
+Result<std::string> SelectResultsSet(Workbench& bench, std::string_view name, Prompter& prompter,
+                                     std::string_view command)
 {
     bench.initialiseFileLists("-1", "-1", prompter);
     const std::string wanted = PaperNameOfEntry(std::string(name));
@@ -35,7 +51,7 @@ Result<std::string> OpenResultsSet(Workbench& bench, std::string_view name, Prom
             entry = i;
     if (entry < 0)
         return MakeFailure(FailureCode::FileNotFound, "no results set '" + wanted + "' in "
-                                                      + bench.dataFolder().resolve(kResultsFolder).string());
+                                                          + bench.dataFolder().resolve(kResultsFolder).string());
     // The merge reads the exam-number digits of the card template, so the set
     // is analysed with the template its key names, as the program had it
     // loaded when the set was saved.
@@ -59,5 +75,33 @@ Result<std::string> OpenResultsSet(Workbench& bench, std::string_view name, Prom
     bench.selectResultsFile(entry, prompter);
     return setBase;
 }
+
+std::optional<OpenedSet> OpenResultsSet(const std::string& command, const std::string& name,
+                                        const std::optional<fs::path>& data, std::string& error)
+{
+    const fs::path program = ProgramFile();
+    OpenedSet set{DataFolder::Locate(program, data, InstalledSkeleton(program)), nullptr, nullptr, nullptr, {}};
+    set.language = std::make_unique<LanguageTable>(set.folder.resolve(kLanguageFile));
+    set.prompter = std::make_unique<StderrPrompter>(*set.language, "tallyon-batch " + command);
+    set.bench = std::make_unique<Workbench>(set.folder, LoadStatusTexts(*set.language));
+    const Result<std::string> selected = SelectResultsSet(*set.bench, name, *set.prompter, command);
+    if (!selected) {
+        error = selected.error().detail;
+        return std::nullopt;
+    }
+    set.base = *selected;
+    return set;
+}
+
+std::string JsonNumber(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
+}
+
+std::string JsonNumber(const std::optional<double>& value) { return value ? JsonNumber(*value) : "null"; }
 
 } // namespace tallyon::cli

@@ -26,15 +26,6 @@ int Usage(const std::string& message)
     return 2;
 }
 
-std::string ScoreJson(const std::optional<double>& score)
-{
-    if (!score)
-        return "null";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", *score);
-    return buffer;
-}
-
 } // namespace
 
 const char* ShowHelp()
@@ -84,9 +75,9 @@ int RunShow(const Args& args)
     const fs::path program = ProgramFile();
     const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
     const LanguageTable language(folder.resolve(kLanguageFile));
-    StderrPrompter prompter(language, "show");
+    StderrPrompter prompter(language, "tallyon-batch show");
     Workbench bench(folder, LoadStatusTexts(language));
-    const Result<std::string> opened = OpenResultsSet(bench, results, prompter, "show");
+    const Result<std::string> opened = SelectResultsSet(bench, results, prompter, "show");
     if (!opened) {
         std::fprintf(stderr, "tallyon-batch show: %s\n", opened.error().detail.c_str());
         return 1;
@@ -111,7 +102,7 @@ int RunShow(const Args& args)
         AppendJsonArray(out, answers);
         out += ", \"items\": ";
         AppendJsonArray(out, card.items);
-        out += ", \"score\": " + ScoreJson(card.score) + "}\n";
+        out += ", \"score\": " + JsonNumber(card.score) + "}\n";
         std::fputs(out.c_str(), stdout);
         if (card.status == GradingStatus::Unrecognised)
             std::fprintf(stderr, "tallyon-batch show: row %d: the status '%s' is not known in any language\n", row,

@@ -1,6 +1,7 @@
 // Takes the screenshots of the four areas that the README and the user guide
 // show: the demo data of a data folder, one answer key, its roster, the demo
-// cards of that key graded, each area grabbed as a PNG; with the Chinese
+// cards of that key graded, each area grabbed as a PNG; the question
+// statistics and the regrade preview of a generated class; with the Chinese
 // language file also the camera window, on a folder holding the photographed
 // demo card of the key, after one manual grab.
 //
@@ -24,8 +25,11 @@
 #include "imaging/file_video_input.h"
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"
+#include "generated_class.h"
 #include "mainwindow/grading_area.h"
+#include "mainwindow/item_statistics_view.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/regrade_dialog.h"
 #include "mainwindow/roster_area.h"
 #include "shell/app_context.h"
 #include "shell/core_api.h"
@@ -148,6 +152,27 @@ int main(int argc, char** argv)
 
     window.showArea(MainWindow::AreaId::Results);
     ok &= Save(window, output / ("area-results-" + suffix + ".png"));
+
+    // The question statistics of a generated class of 90 (in place of the
+    // demo cards), with questions 7 and 23 keyed wrong, and the regrade
+    // preview of question 7.
+    bench.deleteAllCards(prompter);
+    test::GradeGeneratedClass(bench, 90, {7, 23}, 2024);
+    {
+        ItemStatisticsView view(context, bench);
+        view.applyCaptions();
+        view.reload();
+        view.resize(1400, 640);
+        view.show();
+        view.table()->horizontalHeader()->setSortIndicator(4, Qt::AscendingOrder);
+        view.selectQuestion(7);
+        ok &= Save(view, output / ("item-statistics-" + suffix + ".png"));
+        const QuestionStatistics& seven = view.statistics().questions[6];
+        RegradeDialog dialog(context, bench, 7, seven.suspectOption, &view);
+        dialog.show();
+        ok &= Save(dialog, output / ("regrade-preview-" + suffix + ".png"));
+        dialog.reject();
+    }
 
     if (chinese) {
         const fs::path frames = copy.path() / "camera-frames";

@@ -5,11 +5,13 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/grid_table_model.h"
+#include "mainwindow/item_statistics_view.h"
 #include "mainwindow/twips.h"
 #include "shell/app_context.h"
 #include "shell/qt_text.h"
@@ -56,7 +58,9 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
       m_statisticsGrid(MakeGrid("GridChengJi3", this)),
       m_resultsModel(new GridTableModel(this)),
       m_itemModel(new GridTableModel(this)),
-      m_statisticsModel(new GridTableModel(this))
+      m_statisticsModel(new GridTableModel(this)),
+      m_analysisTabs(new QTabWidget(this)),
+      m_itemStatistics(new ItemStatisticsView(context, bench, this))
 {
     m_files->setObjectName(QStringLiteral("CombChengJi"));
     m_files->setMinimumContentsLength(16);
@@ -127,15 +131,26 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     fileRow->addWidget(m_toSpreadsheet);
     fileRow->addWidget(m_toDocument);
 
-    auto* lower = new QHBoxLayout;
+    // Under the results grid, two tabs: the item analysis with the statistics,
+    // and the question statistics.
+    auto* analysis = new QWidget(this);
+    auto* lower = new QHBoxLayout(analysis);
+    lower->setContentsMargins(0, 0, 0, 0);
     lower->addWidget(m_itemGrid, 1);
     lower->addWidget(m_statisticsGrid);
+    m_analysisTabs->setObjectName(QStringLiteral("TabChengJiFenXi"));
+    m_analysisTabs->addTab(analysis, QString());
+    m_analysisTabs->addTab(m_itemStatistics, QString());
+    connect(m_itemStatistics, &ItemStatisticsView::regraded, this, [this] {
+        reloadAnalysis();
+        Q_EMIT tablesChanged();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(fileRow);
     layout->addWidget(m_resultsGrid, 3);
-    layout->addLayout(lower, 2);
+    layout->addWidget(m_analysisTabs, 2);
 }
 
 void ResultsArea::applyCaptions()
@@ -158,6 +173,9 @@ void ResultsArea::applyCaptions()
     m_statisticsModel->setHeaders({QString()});
     m_statisticsGrid->horizontalHeader()->setStretchLastSection(true);
     fitStatisticsWidth();
+    m_analysisTabs->setTabText(0, m_context.text(LangKey{"main", "SHIJUANFENXI"}));
+    m_analysisTabs->setTabText(1, m_context.text(LangKey{"frmItemStatistics", "TIMUTONGJI"}));
+    m_itemStatistics->applyCaptions();
     updateHeaders();
     FillFileCombo(m_files, m_bench.resultsFiles());
 }
@@ -203,6 +221,7 @@ void ResultsArea::reloadAnalysis()
     m_itemModel->refresh();
     m_statisticsModel->refresh();
     fitStatisticsWidth();
+    m_itemStatistics->reload();
 }
 
 void ResultsArea::fitStatisticsWidth()

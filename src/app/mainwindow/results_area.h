@@ -12,10 +12,12 @@
 class QComboBox;
 class QPushButton;
 class QTableView;
+class QTabWidget;
 
 namespace tallyon::app {
 
 class GridTableModel;
+class ItemStatisticsView;
 
 class ResultsArea : public Area {
     Q_OBJECT
@@ -31,6 +33,9 @@ public:
     QTableView* resultsGrid() const { return m_resultsGrid; }
     QTableView* itemGrid() const { return m_itemGrid; }
     QTableView* statisticsGrid() const { return m_statisticsGrid; }
+    // The question-statistics view, on the second tab under the results grid.
+    ItemStatisticsView* itemStatisticsView() const { return m_itemStatistics; }
+    QTabWidget* analysisTabs() const { return m_analysisTabs; }
 
 Q_SIGNALS:
     // The chosen results set was loaded: the window shows this area (the load
@@ -57,6 +62,8 @@ private:
     GridTableModel* m_resultsModel;
     GridTableModel* m_itemModel;
     GridTableModel* m_statisticsModel;
+    QTabWidget* m_analysisTabs;
+    ItemStatisticsView* m_itemStatistics;
     std::vector<ItemAnalysisRow> m_items;
     std::vector<StatisticsCell> m_statistics;
 };

@@ -342,6 +342,10 @@ public:
 
     // Merge, rank, item analysis, statistics.
     void runAnalysisPass();
+    // Makes `key` the current key, re-scores every card read from its stored
+    // answers (no image is read again) and runs the analysis pass; the key and
+    // the results are marked modified.
+    void applyRegrade(const AnswerKey& key);
     // Switching to the results area: the analysis pass, then the results
     // modified flag is set.
     void enterResultsArea();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "grading/regrade_preview.h"
 #include "grading/results_set.h"
 #include "grading/workbench.h"
 
@@ -157,6 +158,16 @@ void Workbench::runAnalysisPass()
     m_questionOrder.resize(static_cast<std::size_t>(m_key.questionCount));
     std::iota(m_questionOrder.begin(), m_questionOrder.end(), 1);
     m_statistics = ComputeStatistics(m_results, m_key);
+}
+
+void Workbench::applyRegrade(const AnswerKey& key)
+{
+    m_key = key;
+    RescoreCards(m_key, m_template.options, m_hasTemplate ? m_template.questions : kMaxQuestions, m_grading.answers(),
+                 m_grading.scoresForLoading(), m_grading.listForLoading());
+    m_keyModified = true;
+    m_resultsModified = true;
+    runAnalysisPass();
 }
 
 void Workbench::enterResultsArea()

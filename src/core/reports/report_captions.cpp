@@ -80,6 +80,7 @@ ReportCaptions Fill(const LanguageTable* language)
         captions.*caption.field = text(caption.key, caption.english);
     for (std::size_t i = 0; i < captions.statisticsRows.size(); ++i)
         captions.statisticsRows[i] = text(kStatisticsRows[i].key, kStatisticsRows[i].english);
+    captions.statistics = LoadStatisticsCaptions(language);
     return captions;
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reports/statistics_captions.h"
+
 namespace tallyon {
 
 // The answers of one card, question by question, stored in one string so ten
@@ -92,6 +94,8 @@ struct ReportCaptions {
     // Statistics rows: average .. pass total, then the six percentages.
     std::array<std::string, 17> statisticsRows;
     std::string bandsHeading;
+    // The "Question statistics" sheet.
+    StatisticsCaptions statistics = LoadStatisticsCaptions(nullptr);
 };
 
 struct ReportData {

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "reports/ooxml_package.h"
+#include "reports/question_statistics_sheet.h"
 #include "reports/report_texts.h"
 #include "reports/worksheet.h"
 #include "reports/xml_support.h"
@@ -356,6 +357,9 @@ Result<std::string> FillScoreWorkbook(std::string_view templateBytes, const Repo
         kFillers[n](*sheet, data);
         package->setPart(partName, sheet->serialize());
     }
+    // One sheet more, after the template's seven.
+    if (auto added = AppendQuestionStatisticsSheet(*package, parts->workbook, data); !added)
+        return TemplateFailure(added.error().detail);
     RemoveCalculationChain(*package, *parts);
     if (auto typed = SetContentType(*package, parts->workbook, kWorkbookContentType); !typed)
         return TemplateFailure(typed.error().detail);

@@ -56,7 +56,9 @@ class WorkbookTest(unittest.TestCase):
     def test_every_sheet_has_the_title_in_b2_and_the_date(self):
         for scenario, title in (("basic", "class3"), ("items", "math"), ("class", "Class 7 (final)")):
             wb = workbook(scenario)
-            self.assertEqual(len(wb.worksheets), 7)
+            # The template's seven sheets, then the question statistics.
+            self.assertEqual(wb.sheetnames, ["Results", "Statistics", "Questions", "Answers", "Wrong answers",
+                                             "Scores", "Wrong by question", "Question statistics"])
             for ws in wb.worksheets:
                 self.assertEqual(ws["B2"].value, title, (scenario, ws.title))
                 self.assertEqual(ws["B3"].value, DATE, (scenario, ws.title))
@@ -276,6 +278,96 @@ class BlankCardWorkbookTest(unittest.TestCase):
 
 
 TEMPLATES = None
+
+
+def quantile(values, fraction):
+    ordered = sorted(values)
+    position = fraction * (len(ordered) - 1)
+    below = int(position)
+    above = min(below + 1, len(ordered) - 1)
+    return ordered[below] + (ordered[above] - ordered[below]) * (position - below)
+
+
+def pearson(x, y):
+    n = len(x)
+    sx, sy = sum(x), sum(y)
+    vx = n * sum(a * a for a in x) - sx * sx
+    vy = n * sum(b * b for b in y) - sy * sy
+    if vx <= 1e-9 or vy <= 1e-9:
+        return None
+    return (n * sum(a * b for a, b in zip(x, y)) - sx * sy) / (vx * vy) ** 0.5
+
+
+class QuestionStatisticsSheetTest(unittest.TestCase):
+    """The eighth sheet against the same figures computed here from the
+    answers (sheet 4), scores (sheet 6), card scores (sheet 1) and key
+    (sheet 3) of the same workbook."""
+
+    def test_figures_agree_with_the_other_sheets(self):
+        wb = workbook("class")
+        results, questions, answers, scores, stats = (wb.worksheets[0], wb.worksheets[2], wb.worksheets[3],
+                                                      wb.worksheets[5], wb.worksheets[7])
+        n, count = 40, 25
+        totals = [results.cell(row=6 + i, column=5).value for i in range(n)]
+        self.assertEqual(stats["A1"].value, "Question statistics")
+        self.assertEqual(stats["B5"].value, n)
+        mean = sum(totals) / n
+        variance = sum((t - mean) ** 2 for t in totals) / n
+        self.assertAlmostEqual(stats["B8"].value, mean, places=9)
+        self.assertAlmostEqual(stats["B9"].value, variance ** 0.5, places=9)
+        self.assertAlmostEqual(stats["B10"].value, variance, places=9)
+        self.assertAlmostEqual(stats["B11"].value, quantile(totals, 0.5), places=9)
+        self.assertAlmostEqual(stats["B12"].value, quantile(totals, 0.25), places=9)
+        self.assertAlmostEqual(stats["B13"].value, quantile(totals, 0.75), places=9)
+        group = int(0.27 * n + 0.5)
+        self.assertEqual(stats["B14"].value, group)
+        order = sorted(range(n), key=lambda i: (-totals[i], int(results.cell(row=6 + i, column=1).value)))
+        upper, lower = set(order[:group]), set(order[-group:])
+        item_variances = 0.0
+        for q in range(1, count + 1):
+            row = 16 + q
+            full = questions.cell(row=5 + q, column=3).value
+            s = [scores.cell(row=6 + i, column=q + 2).value for i in range(n)]
+            a = [answers.cell(row=6 + i, column=q + 2).value or "" for i in range(n)]
+            rest = [t - x for t, x in zip(totals, s)]
+            m = sum(s) / n
+            item_variances += sum((x - m) ** 2 for x in s) / n
+            self.assertEqual(stats.cell(row=row, column=1).value, q)
+            self.assertEqual(stats.cell(row=row, column=2).value, questions.cell(row=5 + q, column=2).value)
+            self.assertAlmostEqual(stats.cell(row=row, column=4).value, m / full, places=9)
+            expected = pearson(s, rest)
+            got = stats.cell(row=row, column=5).value
+            if expected is None:
+                self.assertIsNone(got, q)
+            else:
+                self.assertAlmostEqual(got, expected, places=9)
+            d = (sum(s[i] for i in upper) - sum(s[i] for i in lower)) / group / full
+            self.assertAlmostEqual(stats.cell(row=row, column=6).value, d, places=9)
+            self.assertEqual(stats.cell(row=row, column=7).value, sum(1 for x in a if x == ""))
+            self.assertEqual(stats.cell(row=row, column=8).value, sum(1 for x in a if len(x) > 1))
+            for k in range(7):
+                column = 11 + 4 * k
+                chose = [1 if str(k + 1) in x else 0 for x in a]
+                self.assertEqual(stats.cell(row=5 + 11, column=column).value, "ABCDEFG"[k] + " all")
+                self.assertEqual(stats.cell(row=row, column=column).value, sum(chose))
+                self.assertEqual(stats.cell(row=row, column=column + 1).value, sum(chose[i] for i in upper))
+                self.assertEqual(stats.cell(row=row, column=column + 2).value, sum(chose[i] for i in lower))
+                expected = pearson(chose, rest)
+                got = stats.cell(row=row, column=column + 3).value
+                if expected is None:
+                    self.assertIsNone(got, (q, k))
+                else:
+                    self.assertAlmostEqual(got, expected, places=9)
+        # Right or wrong (0 or 4 points): KR-20, which is alpha on such questions.
+        self.assertEqual(stats["A6"].value, "Reliability (KR-20)")
+        self.assertAlmostEqual(stats["B6"].value, count / (count - 1) * (1 - item_variances / variance), places=9)
+
+    def test_nobody_sat(self):
+        stats = workbook("nobody").worksheets[7]
+        self.assertEqual(stats["B5"].value, 0)
+        self.assertIsNone(stats["B6"].value)
+        self.assertEqual(stats.cell(row=17, column=1).value, 1)
+        self.assertIsNone(stats.cell(row=17, column=4).value)
 
 if __name__ == "__main__":
     WRITER = sys.argv[1]
