@@ -16,6 +16,7 @@
 #include "cli/json_output.h"
 #include "common/text.h"
 #include "grading/workbench.h"
+#include "imaging/card_pages.h"
 #include "shell/data_folder.h"
 #include "shell/language.h"
 
@@ -175,7 +176,9 @@ const char* GradeHelp()
            "\n"
            "Grades answer-card images against an answer key of the data folder, as\n"
            "the desktop program's folder run does: a folder gives its .jpg files,\n"
-           "then its .bmp files, each group in name order; files are taken as given.\n"
+           "then its .bmp files, each group in name order, then the pages of its .pdf\n"
+           "and .tif files in name order; files are taken as given. A page of a PDF or\n"
+           "TIFF file is named FILE#N (N from 1).\n"
            "\n"
            "  --key NAME            answer key in the data folder's ShiJuan folder\n"
            "                        (\"exam1\" or \"exam1.CHO\"); it names the card template\n"
@@ -253,7 +256,8 @@ int RunGrade(const Args& args)
             for (auto& image : ListCardImages(input))
                 images.push_back(std::move(image));
         } else if (fs::is_regular_file(input, error)) {
-            images.emplace_back(input);
+            for (auto& page : ExpandCardPages(input))
+                images.push_back(std::move(page));
         } else {
             return Fail("no such image file or folder: " + input);
         }

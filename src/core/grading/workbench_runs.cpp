@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "grading/workbench.h"
+#include "imaging/card_pages.h"
 
 namespace tallyon {
 
@@ -61,6 +62,8 @@ std::vector<fs::path> ListCardImages(const fs::path& folder)
         images.push_back(folder / name);
     for (const auto& name : bitmaps)
         images.push_back(folder / name);
+    for (auto& page : ListCardDocumentPages(folder))
+        images.push_back(std::move(page));
     return images;
 }
 

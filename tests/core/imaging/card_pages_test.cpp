@@ -1,0 +1,187 @@
+// Pages of PDF and TIFF files as card pictures: page names, decoding through
+// LoadImage, the files that cannot be read, and the folder listing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grading/workbench.h"
+#include "imaging/card_pages.h"
+#include "imaging/image_loader.h"
+#include "imaging/pdf_pages.h"
+#include "support/page_documents.h"
+#include "support/test_support.h"
+
+namespace tallyon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture with a pattern, so a wrong page or a shifted row shows.
+Image Pattern(int width, int height, int seed, PixelFormat format)
+{
+    Image image(width, height, format);
+    const int step = BytesPerPixel(format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < step; ++c)
+                image.row(y)[x * step + c] = static_cast<std::uint8_t>((x * 7 + y * 13 + seed * 50 + c * 40) & 0xFF);
+    return image;
+}
+
+std::string JpegOf(const Image& image)
+{
+    auto bytes = EncodeJpegPlatform(image.view(), 92);
+    EXPECT_TRUE(bytes);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+bool SamePixels(const Image& a, const Image& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.view().grey(x, y) != b.view().grey(x, y))
+                return false;
+    return true;
+}
+
+TEST(CardPageName, SplitsOnlyNamesOfExistingFilesThatAreNotFilesThemselves)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "a.pdf", "%PDF-");
+    test::WriteFile(dir / "odd.pdf#2", "a file whose name looks like a page");
+    EXPECT_EQ(CardPageName(dir / "a.pdf", 3), fs::path((dir / "a.pdf").string() + "#3"));
+    const auto page = SplitCardPageName((dir / "a.pdf").string() + "#12");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->file, dir / "a.pdf");
+    EXPECT_EQ(page->page, 12);
+    for (const char* suffix : {"#0", "#01", "#", "#x", "#-1", "#65536", "#1a"})
+        EXPECT_FALSE(SplitCardPageName((dir / "a.pdf").string() + suffix)) << suffix;
+    EXPECT_FALSE(SplitCardPageName((dir / "missing.pdf").string() + "#1"));
+    EXPECT_FALSE(SplitCardPageName((dir / "odd.pdf").string() + "#2")) << "an existing file is the file";
+    EXPECT_TRUE(CardImageExists((dir / "a.pdf").string() + "#1"));
+    EXPECT_FALSE(CardImageExists((dir / "b.pdf").string() + "#1"));
+}
+
+TEST(TiffPages, EveryPageDecodesToItsOwnPixels)
+{
+    test::TempDir dir;
+    const Image grey = Pattern(37, 21, 1, PixelFormat::Grey8);
+    const Image colour = Pattern(40, 30, 2, PixelFormat::Rgb24);
+    const Image third = Pattern(9, 50, 3, PixelFormat::Grey8);
+    test::WriteFile(dir / "scan.TIF", test::MakeTiff({&grey, &colour, &third}));
+    const std::vector<fs::path> pages = ExpandCardPages(dir / "scan.TIF");
+    ASSERT_EQ(pages.size(), 3u);
+    const Image* expected[] = {&grey, &colour, &third};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(pages[i].string(), (dir / "scan.TIF").string() + "#" + std::to_string(i + 1));
+        auto loaded = LoadImage(pages[i], LoadOptions{.grey = true});
+        ASSERT_TRUE(loaded) << loaded.error().detail;
+        EXPECT_EQ(loaded->format(), PixelFormat::Grey8);
+        EXPECT_TRUE(SamePixels(*loaded, *expected[i])) << pages[i];
+    }
+    auto colourPage = LoadImage(pages[1]);
+    ASSERT_TRUE(colourPage);
+    EXPECT_EQ(colourPage->format(), PixelFormat::Rgba32);
+    EXPECT_EQ(colourPage->row(3)[5 * 4 + 2], colour.row(3)[5 * 3 + 2]);
+    // The file itself decodes as its first page; a page beyond the last fails.
+    auto first = LoadImage(dir / "scan.TIF", LoadOptions{.grey = true});
+    ASSERT_TRUE(first) << first.error().detail;
+    EXPECT_TRUE(SamePixels(*first, grey));
+    auto beyond = LoadImage((dir / "scan.TIF").string() + "#4");
+    ASSERT_FALSE(beyond);
+    EXPECT_NE(beyond.error().detail.find("no page 4"), std::string::npos) << beyond.error().detail;
+}
+
+TEST(PdfPages, PagesRenderAtTheRecognitionResolution)
+{
+    test::TempDir dir;
+    // Two scanned pages at 200 dpi and one at 600 dpi: all come out at 200.
+    const Image a = Pattern(400, 300, 1, PixelFormat::Grey8);
+    const Image b = Pattern(300, 400, 2, PixelFormat::Rgb24);
+    const Image c = Pattern(1200, 900, 3, PixelFormat::Grey8);
+    test::WriteFile(dir / "a.pdf", test::MakeScanPdf({{JpegOf(a), 400, 300, true}, {JpegOf(b), 300, 400, false}}));
+    test::WriteFile(dir / "fine.pdf", test::MakeScanPdf({{JpegOf(c), 1200, 900, true}}, 600));
+    const auto pages = ExpandCardPages(dir / "a.pdf");
+    ASSERT_EQ(pages.size(), 2u);
+    auto first = LoadImage(pages[0], LoadOptions{.grey = true});
+    ASSERT_TRUE(first) << first.error().detail;
+    EXPECT_EQ(first->width(), 400);
+    EXPECT_EQ(first->height(), 300);
+    EXPECT_EQ(first->format(), PixelFormat::Grey8);
+    auto second = LoadImage(pages[1]);
+    ASSERT_TRUE(second) << second.error().detail;
+    EXPECT_EQ(second->width(), 300);
+    EXPECT_EQ(second->height(), 400);
+    auto fine = LoadImage(CardPageName(dir / "fine.pdf", 1));
+    ASSERT_TRUE(fine) << fine.error().detail;
+    EXPECT_EQ(fine->width(), 400);
+    EXPECT_EQ(fine->height(), 300);
+    // The file itself gives its first page.
+    auto decoded = LoadImage(dir / "a.pdf", LoadOptions{.grey = true});
+    ASSERT_TRUE(decoded) << decoded.error().detail;
+    EXPECT_TRUE(SamePixels(*decoded, *first));
+}
+
+// Files that hold no card: each is one unreadable card named by the file
+// itself, with the reason in its failure.
+TEST(PdfPages, FilesThatCannotBeReadSayWhy)
+{
+    test::TempDir dir;
+    const Image a = Pattern(100, 80, 1, PixelFormat::Grey8);
+    const std::string good = test::MakeScanPdf({{JpegOf(a), 100, 80, true}});
+    const std::string encrypt =
+        "/Encrypt << /Filter /Standard /V 1 /R 2 /P -44 /O <" + std::string(64, 'a') + "> /U <" + std::string(64, 'b')
+        + "> >> /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        FailureCode code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"garbage.pdf", "%PDF-1.4\nthis is not a PDF at all", FailureCode::BadFormat, "damaged"},
+        {"empty.pdf", "", FailureCode::BadFormat, "empty"},
+        {"truncated.pdf", good.substr(0, 40), FailureCode::BadFormat, "damaged"},
+        {"locked.pdf", test::MakeScanPdf({{JpegOf(a), 100, 80, true}}, 200, encrypt), FailureCode::Unsupported,
+         "encrypted"},
+        {"nothing.pdf", test::MakeScanPdf({}), FailureCode::BadFormat, "no pages"},
+        {"notes.tif", std::string("II*\0 broken", 11), FailureCode::BadFormat, "TIFF"},
+        {"letter.pdf", "Dear parents, ...", FailureCode::BadFormat, "not a JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir / c.name, c.bytes);
+        const auto pages = ExpandCardPages(dir / c.name);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0], dir / c.name);
+        auto loaded = LoadImage(pages[0]);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().code, c.code);
+        EXPECT_NE(loaded.error().detail.find(c.says), std::string::npos) << loaded.error().detail;
+        EXPECT_NE(loaded.error().detail.find(c.name), std::string::npos) << loaded.error().detail;
+    }
+}
+
+TEST(CardFolders, DocumentPagesFollowTheJpegAndBitmapFilesInNameOrder)
+{
+    test::TempDir dir;
+    const Image a = Pattern(60, 40, 1, PixelFormat::Grey8);
+    const std::string pdf = test::MakeScanPdf({{JpegOf(a), 60, 40, true}, {JpegOf(a), 60, 40, true}});
+    test::WriteFile(dir / "b.pdf", pdf);
+    test::WriteFile(dir / "A.tiff", test::MakeTiff({&a}));
+    test::WriteFile(dir / "c.PDF", "%PDF-1.4 broken");
+    test::WriteFile(dir / "z.jpg", JpegOf(a));
+    test::WriteFile(dir / "y.bmp", "BM");
+    test::WriteFile(dir / "notes.txt", "x");
+    std::vector<std::string> names;
+    for (const fs::path& image : ListCardImages(dir.path()))
+        names.push_back(image.lexically_relative(dir.path()).string());
+    EXPECT_EQ(names, (std::vector<std::string>{"z.jpg", "y.bmp", "A.tiff#1", "b.pdf#1", "b.pdf#2", "c.PDF"}));
+}
+
+} // namespace
+} // namespace tallyon
