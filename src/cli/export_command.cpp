@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/feedback_export.h"
 #include "common/text.h"
 #include "grading/answer_key.h"
 #include "grading/workbench.h"
@@ -113,13 +114,17 @@ const char* ExportHelp()
            "                   each question's score\n"
            "  --gradebook FILE the two columns a learning platform's grade import takes:\n"
            "                   exam number and total, as CSV\n"
+           "  --feedback-pdf FILE  one PDF page per examinee, in the results' order: name,\n"
+           "                   exam number, total, rank and grade, the card with each\n"
+           "                   question marked right or wrong, the wrong answers with the\n"
+           "                   correct ones\n"
            "  --band-width N   score-band width of document 3 (default: the set's own)\n"
            "  --date TEXT      the date printed on the reports (default: today)\n"
            "  --data DIR       the data folder (default: beside the program, or the\n"
            "                   user's data folder)\n"
            "\n"
-           "Any of --xlsx, --docx, --csv and --gradebook may be given together. Written\n"
-           "files are listed on standard output.\n"
+           "Any of --xlsx, --docx, --csv, --gradebook and --feedback-pdf may be given\n"
+           "together. Written files are listed on standard output.\n"
            "\n"
            "Exit status: 0 written, 1 failure (message on standard error), 2 usage.\n";
 }
@@ -127,7 +132,7 @@ const char* ExportHelp()
 int RunExport(const Args& args)
 {
     std::string results, xlsx, tables, outDir, date = TodayText();
-    std::string csv, gradebook;
+    std::string csv, gradebook, feedback;
     std::optional<fs::path> data;
     std::optional<int> bandWidth;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -149,6 +154,8 @@ int RunExport(const Args& args)
             csv = value;
         } else if (arg == "--gradebook") {
             gradebook = value;
+        } else if (arg == "--feedback-pdf") {
+            feedback = value;
         } else if (arg == "--out-dir") {
             outDir = value;
         } else if (arg == "--data") {
@@ -166,8 +173,9 @@ int RunExport(const Args& args)
     }
     if (results.empty())
         return Usage("--results is required");
-    if (xlsx.empty() && tables.empty() && csv.empty() && gradebook.empty())
-        return Usage("give --xlsx FILE, --docx TABLES --out-dir DIR, --csv FILE or --gradebook FILE");
+    if (xlsx.empty() && tables.empty() && csv.empty() && gradebook.empty() && feedback.empty())
+        return Usage("give --xlsx FILE, --docx TABLES --out-dir DIR, --csv FILE, --gradebook FILE or "
+                     "--feedback-pdf FILE");
     std::optional<DocumentChoice> documents;
     if (!tables.empty()) {
         documents = ParseTables(tables);
@@ -230,6 +238,11 @@ int RunExport(const Args& args)
         if (auto written = WriteGradebookCsv(report, gradebook); !written)
             return Fail(written.error().detail);
         std::printf("%s\n", gradebook.c_str());
+    }
+    if (!feedback.empty()) {
+        if (auto written = ExportFeedbackPdf(bench, report, language, feedback); !written)
+            return Fail(written.error().detail);
+        std::printf("%s\n", feedback.c_str());
     }
     if (documents) {
         auto written = ExportDocuments(folder, report, *documents,
