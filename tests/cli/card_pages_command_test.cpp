@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,68 @@ TEST_F(CardPagesCommand, GradingAFolderNamesThePagesInTheSavedSet)
         images.push_back(list.cell(row, kImageColumn));
     EXPECT_NE(std::find(images.begin(), images.end(), (folder / "b.pdf#3").string()), images.end());
     EXPECT_NE(test::ReadFile(data / "ChengJi/scans.JAN").find("b.pdf#4"), std::string::npos);
+}
+
+// A scanner writing into a watched folder slowly, in pieces, with pauses
+// longer than the time a file must stay unchanged: every card is read once,
+// and only when complete.
+TEST_F(CardPagesCommand, WatchedFolderReadsFilesCopiedInSlowlyOnceWhenComplete)
+{
+    const fs::path data = m_dir / "data";
+    fs::create_directories(data);
+    fs::copy(test::SourceDir() / "install/DaTiKa", data / "DaTiKa");
+    for (const char* folder : {"ShiJuan", "MingCe", "ChengJi"})
+        fs::create_directories(data / folder);
+    test::WriteFile(data / "ShiJuan/quiz.CHO",
+                    "[main]\r\nDATIKALEIXINGXUHAO=2\r\nZONGTS= 3\r\nMARK= 2\r\n[DATA]\r\n1DA=1\r\n2DA=2\r\n3DA=34\r\n");
+    const fs::path inbox = m_dir / "inbox";
+    fs::create_directories(inbox);
+    fs::copy_file(m_images[1], inbox / "early.jpg"); // there before the watch starts
+
+    BatchRun run;
+    std::thread watcher([&] {
+        run = RunBatch(m_dir, "grade --key quiz --save watched --settle 0.2 --idle-exit 2.5 --data " + Quoted(data)
+                                  + " --watch " + Quoted(inbox));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto copySlowly = [&](const fs::path& from, const std::string& name, int pieces) {
+        const std::string bytes = test::ReadFile(from);
+        std::ofstream out(inbox / name, std::ios::binary);
+        const std::size_t piece = bytes.size() / static_cast<std::size_t>(pieces) + 1;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(piece, bytes.size() - at)));
+            out.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(450));
+        }
+    };
+    copySlowly(m_images[0], "late.jpg", 3);
+    copySlowly(m_dir / "stack.pdf", "stack.pdf", 4);
+    copySlowly(m_dir / "stack.tif", "stack.tif", 4);
+    watcher.join();
+
+    ASSERT_EQ(run.status, 0);
+    std::map<std::string, int> seen;
+    for (const std::string& line : run.lines) {
+        EXPECT_NE(line.find("\"status\": \"ok\""), std::string::npos) << line;
+        const std::size_t start = line.find(inbox.string());
+        ASSERT_NE(start, std::string::npos) << line;
+        const std::size_t end = line.find('"', start);
+        ++seen[line.substr(start + inbox.string().size() + 1, end - start - inbox.string().size() - 1)];
+    }
+    const std::map<std::string, int> expected = {
+        {"early.jpg", 1},   {"late.jpg", 1},    {"stack.pdf#1", 1}, {"stack.pdf#2", 1}, {"stack.pdf#3", 1},
+        {"stack.pdf#4", 1}, {"stack.tif#1", 1}, {"stack.tif#2", 1}, {"stack.tif#3", 1}, {"stack.tif#4", 1}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(run.lines.front().find("early.jpg") != std::string::npos, true) << "the folder's files come first";
+
+    // The set saved after the last batch holds every card.
+    MergedResults merged;
+    AnswerKey key;
+    AnswerMatrix answers;
+    ScoreMatrix scores;
+    GradingList list;
+    LoadResultsSet(ResultsPaths(DataFolder(data), "watched"), ResultsTables{merged, key, answers, scores, list});
+    EXPECT_EQ(list.rowCount(), 10);
 }
 
 } // namespace

@@ -145,6 +145,23 @@ Result<int> CountTiffPages(const std::filesystem::path& file)
     return pages;
 }
 
+bool TiffReadsCompletely(const std::filesystem::path& file)
+{
+    TiffMessages messages;
+    const TiffHandle tiff = Open(&file, nullptr, messages);
+    if (!tiff)
+        return false;
+    const int pages = static_cast<int>(TIFFNumberOfDirectories(tiff.get()));
+    if (pages <= 0 || !messages.first.empty())
+        return false;
+    for (int page = 1; page <= pages; ++page)
+        if (!DecodeOpened(tiff.get(), page, LoadOptions{.grey = true}, messages) || !messages.first.empty())
+            return false;
+    // The chain of pages must end in a zero link: a link that leads past the
+    // end of the file is a page still being written.
+    return TIFFLastDirectory(tiff.get()) != 0;
+}
+
 Result<Image> DecodeTiffPage(const std::filesystem::path& file, int page, const LoadOptions& options)
 {
     TiffMessages messages;

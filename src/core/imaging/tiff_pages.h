@@ -28,6 +28,10 @@ bool LooksLikeTiff(std::span<const std::uint8_t> bytes);
 // The number of pages of a TIFF file (at least 1).
 Result<int> CountTiffPages(const std::filesystem::path& file);
 
+// True when every page decodes without a complaint from libtiff and the chain
+// of pages ends properly: what a file still being written lacks.
+bool TiffReadsCompletely(const std::filesystem::path& file);
+
 // Decodes page `page` (1-based) of a TIFF file or of TIFF bytes. The pixels
 // are Rgba32, or Grey8 through GreyOf when options.grey is set.
 Result<Image> DecodeTiffPage(const std::filesystem::path& file, int page, const LoadOptions& options = {});
