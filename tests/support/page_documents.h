@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/image_view.h"
@@ -17,10 +18,19 @@
 namespace tallyon::test {
 
 struct PdfPicture {
+    PdfPicture(std::string jpegBytes, int pixelsWide, int pixelsHigh, bool greyJpeg, std::string extra = {},
+               std::string stream = {}, std::string filter = {})
+        : jpeg(std::move(jpegBytes)), width(pixelsWide), height(pixelsHigh), grey(greyJpeg),
+          pageExtra(std::move(extra)), content(std::move(stream)), contentFilter(std::move(filter))
+    {
+    }
     std::string jpeg; // the JPEG file's bytes
     int width = 0;    // pixels
     int height = 0;
     bool grey = false; // one-component JPEG
+    std::string pageExtra; // more entries of the page dictionary ("/Rotate 90")
+    std::string content;   // the page's content stream; default: the picture over the whole page
+    std::string contentFilter; // "/Filter /FlateDecode" when `content` is compressed
 };
 
 // `trailerExtra` goes into the trailer dictionary (an /Encrypt entry, say).
@@ -42,15 +52,15 @@ inline std::string MakeScanPdf(const std::vector<PdfPicture>& pages, double dpi 
         const PdfPicture& picture = pages[i];
         char size[64];
         std::snprintf(size, sizeof size, "%.4f %.4f", picture.width * 72.0 / dpi, picture.height * 72.0 / dpi);
-        const std::string n = std::to_string(3 + 3 * i);
         object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::string(size) + "] /Contents "
                + std::to_string(4 + 3 * i) + " 0 R /Resources << /XObject << /Im0 " + std::to_string(5 + 3 * i)
-               + " 0 R >> >> >>");
-        char content[128];
-        std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q", picture.width * 72.0 / dpi,
+               + " 0 R >> >> " + picture.pageExtra + " >>");
+        char drawing[128];
+        std::snprintf(drawing, sizeof drawing, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q", picture.width * 72.0 / dpi,
                       picture.height * 72.0 / dpi);
-        object("<< /Length " + std::to_string(std::string(content).size()) + " >>\nstream\n" + content
-               + "\nendstream");
+        const std::string content = picture.content.empty() ? std::string(drawing) : picture.content;
+        object("<< /Length " + std::to_string(content.size()) + " " + picture.contentFilter + " >>\nstream\n"
+               + content + "\nendstream");
         object("<< /Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) + " /Height "
                + std::to_string(picture.height) + " /ColorSpace " + (picture.grey ? "/DeviceGray" : "/DeviceRGB")
                + " /BitsPerComponent 8 /Filter /DCTDecode /Length " + std::to_string(picture.jpeg.size())

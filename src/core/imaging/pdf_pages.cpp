@@ -5,7 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -13,6 +19,7 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include "imaging/image_codecs.h"
+#include "imaging/pdf_scan_image.h"
 
 namespace tallyon {
 
@@ -99,6 +106,53 @@ Result<Image> Render(const poppler::document& document, int pageNumber, const Lo
     return image;
 }
 
+// A file's bytes mapped into memory: only the parts read are loaded, so
+// finding one page of a long scan does not read the whole file.
+class MappedFile {
+public:
+    explicit MappedFile(const std::filesystem::path& file)
+    {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && info.st_size > 0) {
+            void* mapped = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                m_data = static_cast<const std::uint8_t*>(mapped);
+                m_size = static_cast<std::size_t>(info.st_size);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile()
+    {
+        if (m_data)
+            munmap(const_cast<std::uint8_t*>(m_data), m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::span<const std::uint8_t> bytes() const { return {m_data, m_size}; }
+
+private:
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+// The page's own scanned JPEG, decoded, when the page is just that picture at
+// the rendering size (see pdf_scan_image.h); nothing otherwise.
+std::optional<Image> DecodeScanDirectly(std::span<const std::uint8_t> bytes, int page, const LoadOptions& options,
+                                        double dpi)
+{
+    const auto jpeg = FindScanJpeg(bytes, page, dpi);
+    if (!jpeg)
+        return std::nullopt;
+    auto image = DecodeImage(*jpeg, options);
+    if (!image)
+        return std::nullopt;
+    return std::move(*image);
+}
+
 } // namespace
 
 bool LooksLikePdf(std::span<const std::uint8_t> bytes)
@@ -116,6 +170,11 @@ Result<int> CountPdfPages(const std::filesystem::path& file)
 
 Result<Image> RenderPdfPage(const std::filesystem::path& file, int page, const LoadOptions& options, double dpi)
 {
+    {
+        const MappedFile mapped(file);
+        if (auto direct = DecodeScanDirectly(mapped.bytes(), page, options, dpi))
+            return std::move(*direct);
+    }
     auto document = OpenPdf(file);
     if (!document)
         return document.error();
@@ -124,6 +183,8 @@ Result<Image> RenderPdfPage(const std::filesystem::path& file, int page, const L
 
 Result<Image> RenderPdfPage(std::span<const std::uint8_t> bytes, int page, const LoadOptions& options, double dpi)
 {
+    if (auto direct = DecodeScanDirectly(bytes, page, options, dpi))
+        return std::move(*direct);
     auto document = OpenPdf(bytes);
     if (!document)
         return document.error();

@@ -2,6 +2,7 @@
 // LoadImage, the files that cannot be read, and the folder listing.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "imaging/card_pages.h"
 #include "imaging/image_loader.h"
 #include "imaging/pdf_pages.h"
+#include "imaging/pdf_scan_image.h"
 #include "support/page_documents.h"
 #include "support/test_support.h"
 
@@ -124,6 +126,83 @@ TEST(PdfPages, PagesRenderAtTheRecognitionResolution)
     auto decoded = LoadImage(dir / "a.pdf", LoadOptions{.grey = true});
     ASSERT_TRUE(decoded) << decoded.error().detail;
     EXPECT_TRUE(SamePixels(*decoded, *first));
+}
+
+std::span<const std::uint8_t> AsBytes(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string Deflated(const std::string& text)
+{
+    uLongf size = compressBound(text.size());
+    std::string out(size, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                       text.size()),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// A scanner's page that is only its picture, at the rendering size, is
+// decoded from its own JPEG data; every other page is rendered.
+TEST(PdfPages, AScannedPictureAtTheRenderingSizeIsDecodedDirectly)
+{
+    const Image a = Pattern(400, 300, 1, PixelFormat::Grey8);
+    const Image b = Pattern(300, 400, 2, PixelFormat::Rgb24);
+    const std::string jpegA = JpegOf(a), jpegB = JpegOf(b);
+    struct Case {
+        const char* name;
+        test::PdfPicture picture;
+        double dpi;
+        bool direct;
+    };
+    const std::string drawing = "q 144 0 0 108 0 0 cm /Im0 Do Q";
+    const Case cases[] = {
+        {"plain grey", {jpegA, 400, 300, true}, 200, true},
+        {"plain colour", {jpegB, 300, 400, false}, 200, true},
+        {"deflated content", {jpegA, 400, 300, true, "", Deflated(drawing), "/Filter /FlateDecode"}, 200, true},
+        {"content with comments and line breaks", {jpegA, 400, 300, true, "", "% scan\nq\n144 0 0 108 0 0 cm\n/Im0 Do\nQ\n"}, 200, true},
+        {"finer scan", {jpegA, 400, 300, true}, 300, false},
+        {"rotated page", {jpegA, 400, 300, true, "/Rotate 90"}, 200, false},
+        {"crop box", {jpegA, 400, 300, true, "/CropBox [0 0 100 100]"}, 200, false},
+        {"text over the picture", {jpegA, 400, 300, true, "", drawing + " BT /F1 12 Tf (x) Tj ET"}, 200, false},
+        {"picture not over the whole page", {jpegA, 400, 300, true, "", "q 100 0 0 108 0 0 cm /Im0 Do Q"}, 200, false},
+        {"flipped picture", {jpegA, 400, 300, true, "", "q 144 0 0 -108 0 108 cm /Im0 Do Q"}, 200, false},
+        {"damaged compressed content", {jpegA, 400, 300, true, "", "not deflated", "/Filter /FlateDecode"}, 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = test::MakeScanPdf({c.picture}, c.dpi);
+        const auto found = FindScanJpeg(AsBytes(pdf), 1, 200);
+        ASSERT_EQ(found.has_value(), c.direct);
+        const std::string& jpeg = c.picture.jpeg;
+        if (found) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(found->data()), found->size()), jpeg);
+        }
+        // Either way the page loads at 200 dpi; decoded directly, its pixels
+        // are exactly the picture's.
+        auto page = RenderPdfPage(AsBytes(pdf), 1, LoadOptions{.grey = true});
+        ASSERT_TRUE(page) << page.error().detail;
+        auto picture = DecodeImage(AsBytes(jpeg), LoadOptions{.grey = true});
+        ASSERT_TRUE(picture);
+        if (c.direct) {
+            EXPECT_TRUE(SamePixels(*page, *picture));
+        }
+    }
+    // Pages and the trees they hang in: the right picture of each page, the
+    // page beyond the last none; encrypted files and garbage none.
+    const std::string two = test::MakeScanPdf({{jpegA, 400, 300, true}, {jpegB, 300, 400, false}});
+    const auto second = FindScanJpeg(AsBytes(two), 2, 200);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->size(), jpegB.size());
+    EXPECT_FALSE(FindScanJpeg(AsBytes(two), 3, 200));
+    EXPECT_FALSE(FindScanJpeg(AsBytes(two), 0, 200));
+    const std::string locked = test::MakeScanPdf({{jpegA, 400, 300, true}}, 200, "/Encrypt 99 0 R");
+    EXPECT_FALSE(FindScanJpeg(AsBytes(locked), 1, 200));
+    for (std::size_t cut : {two.size() / 2, two.size() - 40, std::size_t{10}})
+        EXPECT_FALSE(FindScanJpeg(AsBytes(two.substr(0, cut)), 1, 200)) << cut;
+    EXPECT_FALSE(FindScanJpeg(AsBytes("%PDF-1.4\nstartxref\n999999999\n%%EOF"), 1, 200));
 }
 
 // Files that hold no card: each is one unreadable card named by the file
