@@ -10,6 +10,7 @@
 #include "grading/workbench.h"
 #include "imaging/card_pages.h"
 #include "imaging/image_loader.h"
+#include "imaging/page_pictures.h"
 #include "imaging/pdf_pages.h"
 #include "imaging/pdf_scan_image.h"
 #include "support/page_documents.h"
@@ -203,6 +204,45 @@ TEST(PdfPages, AScannedPictureAtTheRenderingSizeIsDecodedDirectly)
     for (std::size_t cut : {two.size() / 2, two.size() - 40, std::size_t{10}})
         EXPECT_FALSE(FindScanJpeg(AsBytes(two.substr(0, cut)), 1, 200)) << cut;
     EXPECT_FALSE(FindScanJpeg(AsBytes("%PDF-1.4\nstartxref\n999999999\n%%EOF"), 1, 200));
+}
+
+// A page kept as a picture of its own: a scanned PDF page as its very JPEG
+// bytes, any other page encoded as JPEG, never over an existing file.
+TEST(PagePictures, PagesAreStoredAsJpegFilesOfTheirOwn)
+{
+    test::TempDir dir;
+    const fs::path pictures = dir / "Bmp";
+    fs::create_directories(pictures);
+    const Image a = Pattern(400, 300, 1, PixelFormat::Grey8);
+    const std::string jpeg = JpegOf(a);
+    test::WriteFile(dir / "scan.pdf", test::MakeScanPdf({{jpeg, 400, 300, true}, {jpeg, 400, 300, true, "/Rotate 180"}}));
+    test::WriteFile(dir / "scan.tif", test::MakeTiff({&a}));
+
+    auto first = StorePagePicture(CardPageName(dir / "scan.pdf", 1), pictures);
+    ASSERT_TRUE(first) << first.error().detail;
+    EXPECT_EQ(first->filename(), "scan-p1.jpg");
+    EXPECT_EQ(test::ReadFile(*first), jpeg);
+
+    auto turned = StorePagePicture(CardPageName(dir / "scan.pdf", 2), pictures);
+    ASSERT_TRUE(turned) << turned.error().detail;
+    EXPECT_EQ(turned->filename(), "scan-p2.jpg");
+    auto rendered = LoadImage(*turned);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->width(), 400);
+
+    auto tiff = StorePagePicture(CardPageName(dir / "scan.tif", 1), pictures);
+    ASSERT_TRUE(tiff) << tiff.error().detail;
+    EXPECT_EQ(tiff->filename(), "scan-p1-2.jpg") << "the PDF's page 1 has the name already";
+    auto back = LoadImage(*tiff, LoadOptions{.grey = true});
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 400);
+
+    auto again = StorePagePicture(CardPageName(dir / "scan.pdf", 1), pictures);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->filename(), "scan-p1-3.jpg");
+    EXPECT_EQ(test::ReadFile(*first), jpeg) << "the older picture is kept";
+    EXPECT_FALSE(StorePagePicture(dir / "scan.pdf", pictures)) << "not a page name";
+    EXPECT_FALSE(StorePagePicture(CardPageName(dir / "scan.pdf", 7), pictures));
 }
 
 // Files that hold no card: each is one unreadable card named by the file
