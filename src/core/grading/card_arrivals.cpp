@@ -108,12 +108,19 @@ void CardArrivals::noteChange(const fs::path& file, ArrivalClock::time_point now
 {
     if (!IsWatchedCardName(file) || m_done.count(file))
         return;
-    // Recorded as changed now; takeReady compares size and time from here on.
-    Pending& pending = m_pending[file];
-    pending.changed = now;
+    // A new file, or one whose size or time moved, counts as changed now; a
+    // note about an unchanged file (a listing of the whole folder) does not
+    // put its settling back.
     std::error_code error;
-    pending.size = fs::file_size(file, error);
-    pending.modified = fs::last_write_time(file, error);
+    const std::uintmax_t size = fs::file_size(file, error);
+    const fs::file_time_type modified = fs::last_write_time(file, error);
+    const auto [entry, added] = m_pending.try_emplace(file);
+    Pending& pending = entry->second;
+    if (added || size != pending.size || modified != pending.modified) {
+        pending.size = size;
+        pending.modified = modified;
+        pending.changed = now;
+    }
 }
 
 void CardArrivals::noteFolder(const fs::path& folder, ArrivalClock::time_point now)

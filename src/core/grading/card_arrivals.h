@@ -43,7 +43,8 @@ public:
     explicit CardArrivals(ArrivalOptions options = {}) : m_options(options) {}
 
     // A file was created, written, closed or moved in. Names that are not
-    // watched card names, and names already handed over, are ignored.
+    // watched card names, and names already handed over, are ignored; a
+    // pending file whose size and time are as before stays as it was.
     void noteChange(const std::filesystem::path& file, ArrivalClock::time_point now);
     // Every watched card file of the folder, as at the start of the watch.
     void noteFolder(const std::filesystem::path& folder, ArrivalClock::time_point now);
