@@ -25,6 +25,7 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr int kMaxDepth = 32;          // nesting of objects, references, page tree
 constexpr int kMaxXrefSections = 64;   // /Prev chain
 constexpr std::size_t kMaxContentBytes = 64 * 1024;
+constexpr int kMaxTreeNodes = 100'000;  // page-tree nodes looked at: a tree that loops ends here
 
 bool IsWhite(std::uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool IsDelimiter(std::uint8_t c)
@@ -320,7 +321,7 @@ private:
             }
             Object first, count;
             if (!lexer.parse(first) || !lexer.parse(count) || first.kind != Object::Kind::Number
-                || count.kind != Object::Kind::Number || first.number < 0 || count.number < 0)
+                || count.kind != Object::Kind::Number || first.number < 0 || count.number < 0 || first.number > 1e9)
                 return false;
             lexer.skipWhite();
             std::size_t p = lexer.position();
@@ -347,10 +348,12 @@ private:
 
 // Page `index` (0-based) of the page tree, with the inherited attributes
 // filled in.
-bool FindPage(PdfFile& pdf, const Object& node, int& index, Object inherited, Object& page, int depth)
+bool FindPage(PdfFile& pdf, const Object& node, int& index, Object inherited, Object& page, int depth, int& budget)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxDepth || --budget < 0) {
+        index = -1; // give up the whole search
         return false;
+    }
     for (const char* key : {"Resources", "MediaBox", "CropBox", "Rotate"})
         if (const Object* value = node.get(key)) {
             inherited.keys.push_back(key);
@@ -379,11 +382,12 @@ bool FindPage(PdfFile& pdf, const Object& node, int& index, Object inherited, Ob
         if (!pdf.resolve(kid, child) || child.kind != Object::Kind::Dict)
             return false;
         const Object* count = child.get("Count");
-        if (child.get("Kids") && count && count->kind == Object::Kind::Number && index >= count->number) {
+        if (child.get("Kids") && count && count->kind == Object::Kind::Number && count->number >= 0
+            && count->number <= 1e9 && index >= count->number) {
             index -= static_cast<int>(count->number);
             continue;
         }
-        if (FindPage(pdf, child, index, inherited, page, depth + 1))
+        if (FindPage(pdf, child, index, inherited, page, depth + 1, budget))
             return true;
         if (index < 0)
             return false;
@@ -503,7 +507,8 @@ std::optional<Bytes> FindScanJpeg(Bytes bytes, int pageNumber, double dpi)
     if (!root || !pdf.resolve(*root, catalog) || !catalog.get("Pages") || !pdf.resolve(*catalog.get("Pages"), pages))
         return std::nullopt;
     int index = pageNumber - 1;
-    if (!FindPage(pdf, pages, index, Object{}, page, 0))
+    int budget = kMaxTreeNodes;
+    if (!FindPage(pdf, pages, index, Object{}, page, 0, budget))
         return std::nullopt;
 
     double rotate = 0, media[4], crop[4];

@@ -204,6 +204,13 @@ TEST(PdfPages, AScannedPictureAtTheRenderingSizeIsDecodedDirectly)
     for (std::size_t cut : {two.size() / 2, two.size() - 40, std::size_t{10}})
         EXPECT_FALSE(FindScanJpeg(AsBytes(two.substr(0, cut)), 1, 200)) << cut;
     EXPECT_FALSE(FindScanJpeg(AsBytes("%PDF-1.4\nstartxref\n999999999\n%%EOF"), 1, 200));
+    // A page tree whose node lists itself twice as its kids ends, with no page
+    // (the objects after it move, which does not matter here).
+    std::string looping = test::MakeScanPdf({{jpegA, 400, 300, true}});
+    const std::size_t kids = looping.find("/Kids [3 0 R ]");
+    ASSERT_NE(kids, std::string::npos);
+    looping.replace(kids, 14, "/Kids [2 0 R 2 0 R]");
+    EXPECT_FALSE(FindScanJpeg(AsBytes(looping), 1, 200));
 }
 
 // A page kept as a picture of its own: a scanned PDF page as its very JPEG
