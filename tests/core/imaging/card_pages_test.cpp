@@ -2,6 +2,7 @@
 // LoadImage, the files that cannot be read, and the folder listing.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <string>
@@ -97,6 +98,53 @@ TEST(TiffPages, EveryPageDecodesToItsOwnPixels)
     auto beyond = LoadImage((dir / "scan.TIF").string() + "#4");
     ASSERT_FALSE(beyond);
     EXPECT_NE(beyond.error().detail.find("no page 4"), std::string::npos) << beyond.error().detail;
+}
+
+// The usual copier TIFF: bilevel pages in CCITT group 4, white as zero.
+// Written with libtiff, as copiers' firmware does.
+TEST(TiffPages, BilevelFaxPagesDecodeToBlackAndWhite)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "fax.tif";
+    constexpr int kWidth = 64, kHeight = 40;
+    const auto black = [](int x, int y, int page) { return ((x / 8) + (y / 8) + page) % 2 == 0; };
+    {
+        TIFF* tiff = TIFFOpen(file.c_str(), "w");
+        ASSERT_NE(tiff, nullptr);
+        for (int page = 0; page < 2; ++page) {
+            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
+            TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+            TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, 2);
+            for (int y = 0; y < kHeight; ++y) {
+                std::uint8_t row[kWidth / 8] = {};
+                for (int x = 0; x < kWidth; ++x)
+                    if (black(x, y, page))
+                        row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                ASSERT_EQ(TIFFWriteScanline(tiff, row, static_cast<std::uint32_t>(y), 0), 1);
+            }
+            ASSERT_TRUE(TIFFWriteDirectory(tiff));
+        }
+        TIFFClose(tiff);
+    }
+    const auto pages = ExpandCardPages(file);
+    ASSERT_EQ(pages.size(), 2u);
+    for (int page = 0; page < 2; ++page) {
+        auto image = LoadImage(pages[static_cast<std::size_t>(page)], LoadOptions{.grey = true});
+        ASSERT_TRUE(image) << image.error().detail;
+        ASSERT_EQ(image->width(), kWidth);
+        ASSERT_EQ(image->height(), kHeight);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                wrong += image->row(y)[x] != (black(x, y, page) ? 0 : 255);
+        EXPECT_EQ(wrong, 0) << "page " << page + 1;
+    }
 }
 
 TEST(PdfPages, PagesRenderAtTheRecognitionResolution)
