@@ -16,7 +16,8 @@ Result<void> ExportFeedbackPdf(const Workbench& bench, const ReportData& report,
                                const std::filesystem::path& file)
 {
     const FeedbackCaptions captions = LoadFeedbackCaptions(language);
-    const std::vector<FeedbackPage> pages = BuildFeedbackPages(report, bench.answerKey().thresholds, captions);
+    std::vector<FeedbackPage> pages = BuildFeedbackPages(report, bench.answerKey().thresholds, captions);
+    AttachCardPictures(pages, CardPicturesOf(bench), bench.cardTemplate());
 #ifdef TALLYON_HAVE_CARD_PDF
     // Text needs the font system of a GUI application; no window is shown.
     static int argc = 3;

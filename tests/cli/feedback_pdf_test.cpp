@@ -3,11 +3,15 @@
 // writer.
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/reports/report_bench.h"
+#include "imaging/image_loader.h"
+#include "template/card_renderer.h"
 
 namespace tallyon {
 namespace {
@@ -74,6 +78,56 @@ TEST(FeedbackPdf, OnePagePerMergedRowInTableOrder)
     EXPECT_NE(third.find("Chen"), std::string::npos) << third;
     EXPECT_NE(third.find("没有阅到该考生的答题卡"), std::string::npos) << third;
     EXPECT_NE(pageText(4).find("2024009"), std::string::npos);
+}
+
+// Cards graded from their pictures: each sheet shows the card's own picture
+// (pdfimages lists one picture on each page with a card, none on the page of
+// the examinee without one).
+TEST(FeedbackPdf, SheetsShowTheCardsOwnPictures)
+{
+    if (RunShell("command -v pdfimages >/dev/null") != 0)
+        GTEST_SKIP() << "pdfimages (poppler-utils) is needed";
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    fs::copy(test::SourceDir() / "install/DaTiKa", data / "DaTiKa");
+    for (const char* folder : {"ShiJuan", "MingCe", "ChengJi", "cards"})
+        fs::create_directories(data / folder);
+    test::WriteFile(data / "ShiJuan/quiz.CHO",
+                    "[main]\r\nDATIKALEIXINGXUHAO=2\r\nZONGTS= 3\r\nMARK= 2\r\n[DATA]\r\n1DA=1\r\n2DA=2\r\n3DA=34\r\n");
+    test::WriteFile(data / "MingCe/class.TXT", "\"20260001\",\"A\",\"\"\r\n\"20260002\",\"B\",\"\"\r\n"
+                                               "\"20260003\",\"C\",\"\"\r\n");
+    auto quiz = LoadCardTemplate(data, "Quiz20");
+    ASSERT_TRUE(quiz);
+    RenderOptions options;
+    options.dpi = 150;
+    const CardMarks marks[] = {{"20260001", {"1", "2", "34"}, {}}, {"20260002", {"1", "3", ""}, {}}};
+    for (int i = 0; i < 2; ++i) {
+        auto jpeg = EncodeJpegPlatform(RenderCard(*quiz, marks[i], options).view(), 85);
+        ASSERT_TRUE(jpeg);
+        test::WriteFile(data / ("cards/" + std::to_string(i) + ".jpg"), std::string(jpeg->begin(), jpeg->end()));
+    }
+    const std::string batch = Quoted(test::BinaryDir() / "bin" / "tallyon-batch");
+    ASSERT_EQ(RunShell(batch + " grade --key quiz --roster class --save class --data " + Quoted(data) + " "
+                       + Quoted(data / "cards") + " >/dev/null 2>&1"),
+              0);
+    const fs::path pdf = dir / "sheets.pdf";
+    ASSERT_EQ(RunShell(batch + " export --results class --data " + Quoted(data) + " --feedback-pdf " + Quoted(pdf)
+                       + " >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(RunShell("pdfimages -list " + Quoted(pdf) + " > " + Quoted(dir / "images.txt")), 0);
+    // "page num type ...": the page numbers of the pictures.
+    std::vector<int> pages;
+    std::istringstream lines(test::ReadFile(dir / "images.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int page = 0;
+        std::string num, type;
+        if (fields >> page >> num >> type && type == "image")
+            pages.push_back(page);
+    }
+    EXPECT_EQ(pages, (std::vector<int>{1, 2})) << test::ReadFile(dir / "images.txt");
 }
 
 } // namespace

@@ -91,8 +91,9 @@ bool WriteFeedbackFile(const Workbench& bench, const ReportServices& services, c
     }
     const ReportData report = Report(bench, services.language);
     const FeedbackCaptions captions = LoadFeedbackCaptions(services.language);
-    return Tell(services, WriteFeedbackPdf(BuildFeedbackPages(report, bench.answerKey().thresholds, captions),
-                                           bench.cardTemplate(), captions, report.title, file));
+    std::vector<FeedbackPage> pages = BuildFeedbackPages(report, bench.answerKey().thresholds, captions);
+    AttachCardPictures(pages, CardPicturesOf(bench), bench.cardTemplate());
+    return Tell(services, WriteFeedbackPdf(pages, bench.cardTemplate(), captions, report.title, file));
 }
 
 } // namespace tallyon::app

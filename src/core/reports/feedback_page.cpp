@@ -3,6 +3,8 @@
 // into its box, so the sheet shows exactly the card the examinee filled in.
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 
 #include "common/text.h"
@@ -101,6 +103,40 @@ void MarkQuestions(CardPainter& painter, const FeedbackPage& page, const CardTem
     }
 }
 
+// The same marks on the card's own picture, in its pixels: the row from the
+// first to the last option centre outlined, the tick or cross two cells
+// before the first option (beside the question's label).
+void MarkPictureRows(CardPainter& painter, const FeedbackPage& page, const CardPicturePlaces& places, int options)
+{
+    std::map<int, bool> right;
+    for (const FeedbackQuestion& question : page.questions)
+        right[question.number] = question.right;
+    for (const CardPicturePlaces::Row& row : places.rows) {
+        const auto verdict = right.find(row.question);
+        if (verdict == right.end())
+            continue;
+        const double steps = std::max(1, options - 1);
+        double dx = (row.lastX - row.firstX) / steps, dy = (row.lastY - row.firstY) / steps;
+        double pitch = std::hypot(dx, dy);
+        if (options < 2 || pitch < 1) {
+            // One option: the cell size from the picture's scale instead.
+            pitch = places.width / 60.0;
+            dx = pitch;
+            dy = 0;
+        }
+        const Ink ink = verdict->second ? kRightInk : kWrongInk;
+        const double half = pitch * 0.55;
+        const MmRect outline{std::min(row.firstX, row.lastX) - half, std::min(row.firstY, row.lastY) - half,
+                             std::fabs(row.lastX - row.firstX) + 2 * half, std::fabs(row.lastY - row.firstY) + 2 * half};
+        painter.strokeRect(outline, pitch * 0.1, ink);
+        const MmRect beside{row.firstX - 2 * dx - half, row.firstY - 2 * dy - half, 2 * half, 2 * half};
+        if (verdict->second)
+            Tick(painter, beside, pitch * 0.16, ink);
+        else
+            Cross(painter, beside, pitch * 0.16, ink);
+    }
+}
+
 std::string Letters(const std::string& digits, const FeedbackCaptions& captions)
 {
     const std::string letters = OptionLetters(digits);
@@ -180,7 +216,8 @@ void PaintCorrections(CardPainter& painter, const FeedbackPage& page, const Feed
 } // namespace
 
 void PaintFeedbackPage(CardPainter& painter, const FeedbackPage& page, const CardTemplate& cardTemplate,
-                       const CardLayout& layout, const FeedbackCaptions& captions, const std::string& paperName)
+                       const CardLayout& layout, const FeedbackCaptions& captions, const std::string& paperName,
+                       const PictureDrawer& drawPicture)
 {
     const double contentWidth = kFeedbackPageWidth - 2 * kMargin;
     const std::string heading = paperName.empty() ? captions.title : paperName + " \xE2\x80\x94 " + captions.title;
@@ -197,13 +234,29 @@ void PaintFeedbackPage(CardPainter& painter, const FeedbackPage& page, const Car
         return;
     }
 
-    // The card, as large as its box allows, centred.
-    const double scale = std::min(contentWidth / layout.pageWidth, (kCardBottom - kCardTop) / layout.pageHeight);
-    const MmPoint origin{(kFeedbackPageWidth - layout.pageWidth * scale) / 2, kCardTop};
-    ScaledPainter card(painter, origin, scale);
-    PaintCard(card, cardTemplate, layout, page.marks, PaintOptions{1.0, true});
-    MarkQuestions(card, page, cardTemplate, layout);
-    card.strokeRect({0, 0, layout.pageWidth, layout.pageHeight}, 0.5, Ink::Grey(170));
+    // The card's own picture when there is one that reads, else the card
+    // drawn from its template; either as large as its box allows, centred.
+    bool pictured = false;
+    if (page.places && drawPicture && page.places->width > 0 && page.places->height > 0) {
+        const CardPicturePlaces& places = *page.places;
+        const double scale = std::min(contentWidth / places.width, (kCardBottom - kCardTop) / places.height);
+        const MmRect box{(kFeedbackPageWidth - places.width * scale) / 2, kCardTop, places.width * scale,
+                         places.height * scale};
+        if (drawPicture(page, box)) {
+            ScaledPainter picture(painter, {box.left, box.top}, scale);
+            MarkPictureRows(picture, page, places, cardTemplate.options);
+            painter.strokeRect(box, 0.3, Ink::Grey(170));
+            pictured = true;
+        }
+    }
+    if (!pictured) {
+        const double scale = std::min(contentWidth / layout.pageWidth, (kCardBottom - kCardTop) / layout.pageHeight);
+        const MmPoint origin{(kFeedbackPageWidth - layout.pageWidth * scale) / 2, kCardTop};
+        ScaledPainter card(painter, origin, scale);
+        PaintCard(card, cardTemplate, layout, page.marks, PaintOptions{1.0, true});
+        MarkQuestions(card, page, cardTemplate, layout);
+        card.strokeRect({0, 0, layout.pageWidth, layout.pageHeight}, 0.5, Ink::Grey(170));
+    }
 
     // The legend of the marks.
     const double legendX = kFeedbackPageWidth - kMargin - 50;

@@ -1,7 +1,14 @@
 #include "reports/feedback_sheets.h"
 
+#include <cmath>
+#include <map>
+
 #include "common/text.h"
+#include "grading/workbench.h"
+#include "imaging/image_loader.h"
+#include "recognition/card_reading.h"
 #include "reports/report_texts.h"
+#include "template/card_layout.h"
 
 namespace tallyon {
 
@@ -102,6 +109,64 @@ std::vector<FeedbackPage> BuildFeedbackPages(const ReportData& data, const std::
         pages.push_back(std::move(page));
     }
     return pages;
+}
+
+std::optional<CardPicturePlaces> LocateCardRows(const std::filesystem::path& picture,
+                                                const CardTemplate& cardTemplate, int questions)
+{
+    const auto image = LoadImage(picture, LoadOptions{.grey = true});
+    if (!image)
+        return std::nullopt;
+    ReadOptions options;
+    options.questionLimit = questions;
+    options.keepCellCentres = true;
+    const CardReading reading = ReadCard(image->view(), cardTemplate, options);
+    if (!reading.frame.found || reading.centres.empty())
+        return std::nullopt;
+    // Cell centres by grid position, as the reading sampled them.
+    std::map<std::pair<int, int>, Point16> centres;
+    for (const CellCentre& cell : reading.centres)
+        centres[{cell.cell.col, cell.cell.row}] = cell.centre;
+    CardPicturePlaces places;
+    places.width = image->width();
+    places.height = image->height();
+    const int optionCount = std::max<int>(1, cardTemplate.options);
+    for (int q = 0; q < questions; ++q) {
+        const GridPos first = AnswerOptionCell(cardTemplate, q, 0);
+        const GridPos last = AnswerOptionCell(cardTemplate, q, optionCount - 1);
+        const auto a = centres.find({first.col, first.row});
+        const auto b = centres.find({last.col, last.row});
+        if (a == centres.end() || b == centres.end())
+            continue;
+        places.rows.push_back(
+            {q + 1, double(a->second.x), double(a->second.y), double(b->second.x), double(b->second.y)});
+    }
+    if (places.rows.empty())
+        return std::nullopt;
+    return places;
+}
+
+std::vector<std::filesystem::path> CardPicturesOf(const Workbench& bench)
+{
+    std::vector<std::filesystem::path> pictures;
+    const MergedResults& results = bench.results();
+    for (int row = 1; row <= results.rowCount(); ++row) {
+        const int card = results.cardLink(row);
+        pictures.emplace_back(card > 0 ? bench.gradingList().cell(card, kImageColumn) : std::string());
+    }
+    return pictures;
+}
+
+void AttachCardPictures(std::vector<FeedbackPage>& pages, const std::vector<std::filesystem::path>& pictures,
+                        const CardTemplate& cardTemplate)
+{
+    for (std::size_t i = 0; i < pages.size() && i < pictures.size(); ++i) {
+        FeedbackPage& page = pages[i];
+        if (!page.hasCard || pictures[i].empty())
+            continue;
+        page.picture = pictures[i];
+        page.places = LocateCardRows(page.picture, cardTemplate, static_cast<int>(page.questions.size()));
+    }
 }
 
 } // namespace tallyon
