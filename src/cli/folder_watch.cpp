@@ -66,8 +66,9 @@ Result<void> WatchFolder(const fs::path& folder, const WatchOptions& options, co
     // seen by one or the other.
     arrivals.noteFolder(folder, ArrivalClock::now());
     auto lastActivity = ArrivalClock::now();
+    bool gone = false;
     alignas(struct inotify_event) char buffer[16 * 1024];
-    while (!g_stop) {
+    while (!g_stop && !gone) {
         pollfd poller{inotify.fd(), POLLIN, 0};
         const int polled = poll(&poller, 1, kPollMilliseconds);
         const auto now = ArrivalClock::now();
@@ -78,7 +79,9 @@ Result<void> WatchFolder(const fs::path& folder, const WatchOptions& options, co
                     break;
                 for (char* p = buffer; p < buffer + got;) {
                     const auto* event = reinterpret_cast<const struct inotify_event*>(p);
-                    if (event->mask & IN_Q_OVERFLOW)
+                    if (event->mask & IN_IGNORED)
+                        gone = true; // the folder was deleted or its disk unmounted
+                    else if (event->mask & IN_Q_OVERFLOW)
                         arrivals.noteFolder(folder, now); // events were lost: look at everything
                     else if (event->len > 0 && !(event->mask & IN_ISDIR))
                         arrivals.noteChange(folder / event->name, now);
@@ -99,6 +102,8 @@ Result<void> WatchFolder(const fs::path& folder, const WatchOptions& options, co
     }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
+    if (gone)
+        return MakeFailure(FailureCode::FileNotFound, "the watched folder " + folder.string() + " is gone");
     return {};
 }
 

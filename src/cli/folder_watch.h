@@ -27,7 +27,8 @@ struct WatchOptions {
 
 using WatchBatch = std::function<void(const std::vector<std::filesystem::path>& pages)>;
 
-// Fails (with the reason) only when the folder cannot be watched.
+// Fails (with the reason) when the folder cannot be watched, or when it goes
+// away while watched (the batches graded so far stay graded).
 Result<void> WatchFolder(const std::filesystem::path& folder, const WatchOptions& options, const WatchBatch& grade);
 
 } // namespace tallyon::cli
