@@ -9,9 +9,11 @@
 
 #include "cli/commands.h"
 #include "cli/results_loading.h"
+#include "cli/feedback_export.h"
 #include "common/text.h"
 #include "grading/answer_key.h"
 #include "grading/workbench.h"
+#include "reports/csv_export.h"
 #include "reports/report_captions.h"
 #include "reports/report_export.h"
 #include "reports/report_from_workbench.h"
@@ -64,6 +66,7 @@ const char* ExportHelp()
 {
     return "Usage: tallyon-batch export --results NAME [--data DIR] --xlsx FILE\n"
            "       tallyon-batch export --results NAME [--data DIR] --docx TABLES --out-dir DIR\n"
+           "       tallyon-batch export --results NAME [--data DIR] --csv FILE --gradebook FILE\n"
            "\n"
            "Writes the reports of a saved results set (ChengJi/NAME.CHO and its companion\n"
            "files) as the desktop program's exports write them, without opening them:\n"
@@ -78,13 +81,23 @@ const char* ExportHelp()
            "                   4 paper analysis\n"
            "  --out-dir DIR    where the documents go (\"NAME - <report>.docx\"; an older\n"
            "                   file is never replaced, a number is added instead)\n"
+           "  --csv FILE       the merged results as CSV (UTF-8 with a byte-order mark):\n"
+           "                   exam number, name, total, rank, score, additional score,\n"
+           "                   the additional items, then each question's answer and\n"
+           "                   each question's score\n"
+           "  --gradebook FILE the two columns a learning platform's grade import takes:\n"
+           "                   exam number and total, as CSV\n"
+           "  --feedback-pdf FILE  one PDF page per examinee, in the results' order: name,\n"
+           "                   exam number, total, rank and grade, the card with each\n"
+           "                   question marked right or wrong, the wrong answers with the\n"
+           "                   correct ones\n"
            "  --band-width N   score-band width of document 3 (default: the set's own)\n"
            "  --date TEXT      the date printed on the reports (default: today)\n"
            "  --data DIR       the data folder (default: beside the program, or the\n"
            "                   user's data folder)\n"
            "\n"
-           "Both --xlsx and --docx may be given. Written files are listed on standard\n"
-           "output.\n"
+           "Any of --xlsx, --docx, --csv, --gradebook and --feedback-pdf may be given\n"
+           "together. Written files are listed on standard output.\n"
            "\n"
            "Exit status: 0 written, 1 failure (message on standard error), 2 usage.\n";
 }
@@ -92,6 +105,7 @@ const char* ExportHelp()
 int RunExport(const Args& args)
 {
     std::string results, xlsx, tables, outDir, date = TodayText();
+    std::string csv, gradebook, feedback;
     std::optional<fs::path> data;
     std::optional<int> bandWidth;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -109,6 +123,12 @@ int RunExport(const Args& args)
             xlsx = value;
         } else if (arg == "--docx") {
             tables = value;
+        } else if (arg == "--csv") {
+            csv = value;
+        } else if (arg == "--gradebook") {
+            gradebook = value;
+        } else if (arg == "--feedback-pdf") {
+            feedback = value;
         } else if (arg == "--out-dir") {
             outDir = value;
         } else if (arg == "--data") {
@@ -126,8 +146,9 @@ int RunExport(const Args& args)
     }
     if (results.empty())
         return Usage("--results is required");
-    if (xlsx.empty() && tables.empty())
-        return Usage("give --xlsx FILE, --docx TABLES --out-dir DIR, or both");
+    if (xlsx.empty() && tables.empty() && csv.empty() && gradebook.empty() && feedback.empty())
+        return Usage("give --xlsx FILE, --docx TABLES --out-dir DIR, --csv FILE, --gradebook FILE or "
+                     "--feedback-pdf FILE");
     std::optional<DocumentChoice> documents;
     if (!tables.empty()) {
         documents = ParseTables(tables);
@@ -154,6 +175,21 @@ int RunExport(const Args& args)
         if (auto written = ExportWorkbookTo(folder, report, xlsx); !written)
             return Fail(written.error().detail);
         std::printf("%s\n", xlsx.c_str());
+    }
+    if (!csv.empty()) {
+        if (auto written = WriteResultsCsv(report, csv); !written)
+            return Fail(written.error().detail);
+        std::printf("%s\n", csv.c_str());
+    }
+    if (!gradebook.empty()) {
+        if (auto written = WriteGradebookCsv(report, gradebook); !written)
+            return Fail(written.error().detail);
+        std::printf("%s\n", gradebook.c_str());
+    }
+    if (!feedback.empty()) {
+        if (auto written = ExportFeedbackPdf(bench, report, language, feedback); !written)
+            return Fail(written.error().detail);
+        std::printf("%s\n", feedback.c_str());
     }
     if (documents) {
         auto written = ExportDocuments(folder, report, *documents,

@@ -2,6 +2,7 @@
 // folder run of the desktop program does, and prints what each card gave or
 // the ranked results with their statistics.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/folder_watch.h"
 #include "cli/json_output.h"
 #include "common/text.h"
 #include "grading/workbench.h"
+#include "imaging/card_pages.h"
 #include "shell/data_folder.h"
 #include "shell/language.h"
 
@@ -173,10 +176,13 @@ void PrintTable(const Workbench& bench, const LanguageTable& language)
 const char* GradeHelp()
 {
     return "Usage: tallyon-batch grade --key NAME [OPTIONS] FILE-or-FOLDER...\n"
+           "       tallyon-batch grade --key NAME [OPTIONS] --watch FOLDER\n"
            "\n"
            "Grades answer-card images against an answer key of the data folder, as\n"
            "the desktop program's folder run does: a folder gives its .jpg files,\n"
-           "then its .bmp files, each group in name order; files are taken as given.\n"
+           "then its .bmp files, each group in name order, then the pages of its .pdf\n"
+           "and .tif files in name order; files are taken as given. A page of a PDF or\n"
+           "TIFF file is named FILE#N (N from 1).\n"
            "\n"
            "  --key NAME            answer key in the data folder's ShiJuan folder\n"
            "                        (\"exam1\" or \"exam1.CHO\"); it names the card template\n"
@@ -188,6 +194,15 @@ const char* GradeHelp()
            "  --save NAME           save a results set NAME in the ChengJi folder, which\n"
            "                        the desktop program then opens (an existing set of\n"
            "                        that name is replaced)\n"
+           "  --watch FOLDER        grade every card file that arrives in FOLDER (the\n"
+           "                        files already there first), until stopped with\n"
+           "                        Ctrl+C or SIGTERM; a file is read once it has stopped\n"
+           "                        growing and is complete; each set of files that\n"
+           "                        arrive together is one batch, and --save saves the\n"
+           "                        set after every batch\n"
+           "  --settle SECONDS      how long a file must stay unchanged before it is\n"
+           "                        read (default 1)\n"
+           "  --idle-exit SECONDS   end the watch when nothing arrived for that long\n"
            "  --format jsonl|table  jsonl (default): one JSON object per card, in the\n"
            "                        order read:\n"
            "                          {\"image\": ..., \"status\": \"ok\"|\"unreadable\",\n"
@@ -203,7 +218,8 @@ const char* GradeHelp()
 int RunGrade(const Args& args)
 {
     std::string keyName, rosterName, saveName, format = "jsonl";
-    std::optional<fs::path> data;
+    std::optional<fs::path> data, watch;
+    WatchOptions watchOptions;
     int jobs = 0;
     std::vector<std::string> inputs;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -227,6 +243,18 @@ int RunGrade(const Args& args)
             data = fs::path(value);
         } else if (arg == "--save") {
             saveName = value;
+        } else if (arg == "--watch") {
+            watch = fs::path(value);
+        } else if (arg == "--settle" || arg == "--idle-exit") {
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(seconds >= 0 && seconds <= 86400))
+                return Usage(arg + " needs a number of seconds from 0 to 86400, not '" + value + "'");
+            const auto duration = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+            if (arg == "--settle")
+                watchOptions.arrivals.settle = duration;
+            else
+                watchOptions.idleExit = duration;
         } else if (arg == "--format") {
             if (value != "jsonl" && value != "table")
                 return Usage("--format is jsonl or table, not '" + value + "'");
@@ -243,8 +271,12 @@ int RunGrade(const Args& args)
     }
     if (keyName.empty())
         return Usage("--key is required");
-    if (inputs.empty())
+    if (inputs.empty() && !watch)
         return Usage("no image file or folder given");
+    if (watch && !inputs.empty())
+        return Usage("--watch takes no other image files or folders");
+    if (watch && !fs::is_directory(*watch))
+        return Fail("no such folder to watch: " + watch->string());
 
     // The images first: a wrong path ends the run before anything is read.
     std::vector<fs::path> images;
@@ -254,7 +286,8 @@ int RunGrade(const Args& args)
             for (auto& image : ListCardImages(input))
                 images.push_back(std::move(image));
         } else if (fs::is_regular_file(input, error)) {
-            images.emplace_back(input);
+            for (auto& page : ExpandCardPages(input))
+                images.push_back(std::move(page));
         } else {
             return Fail("no such image file or folder: " + input);
         }
@@ -282,36 +315,51 @@ int RunGrade(const Args& args)
         bench.selectRosterFile(rosterEntry, prompter);
     }
 
-    std::map<int, CardLine> lines;
-    const RunSummary summary = bench.gradeFiles(images, {}, {}, [&](int row, const CardReading& reading) {
-        CardLine& line = lines[row];
-        line.image = bench.gradingList().card(row).image;
-        line.recognised = reading.success;
-        line.reason = reading.failure.detail.empty() ? FailureCodeName(reading.failure.code) : reading.failure.detail;
-        line.examNumber = reading.examNumber;
-        line.answers = reading.answers;
-        line.items = reading.items;
-    });
-    if (summary.skipped > 0)
-        std::fprintf(stderr, "tallyon-batch grade: %d images left out: the grading list holds at most %d cards\n",
-                     summary.skipped, kMaxGradingRows);
+    // One batch of images: graded, printed and, with --save, saved. A watch
+    // runs it for every set of files that arrive together.
+    const auto gradeBatch = [&](const std::vector<fs::path>& batch) -> int {
+        std::map<int, CardLine> lines;
+        const RunSummary summary = bench.gradeFiles(batch, {}, {}, [&](int row, const CardReading& reading) {
+            CardLine& line = lines[row];
+            line.image = bench.gradingList().card(row).image;
+            line.recognised = reading.success;
+            line.reason = reading.failure.detail.empty() ? FailureCodeName(reading.failure.code) : reading.failure.detail;
+            line.examNumber = reading.examNumber;
+            line.answers = reading.answers;
+            line.items = reading.items;
+        });
+        if (summary.skipped > 0)
+            std::fprintf(stderr, "tallyon-batch grade: %d images left out: the grading list holds at most %d cards\n",
+                         summary.skipped, kMaxGradingRows);
 
-    if (format == "table" || !saveName.empty())
-        bench.runAnalysisPass();
-    if (format == "jsonl") {
-        for (const auto& [row, line] : lines)
-            std::fputs(FormatCardLine(line, bench, row).c_str(), stdout);
-    } else {
-        PrintTable(bench, language);
-    }
-    std::fflush(stdout);
+        if (format == "table" || !saveName.empty())
+            bench.runAnalysisPass();
+        if (format == "jsonl") {
+            for (const auto& [row, line] : lines)
+                std::fputs(FormatCardLine(line, bench, row).c_str(), stdout);
+        } else {
+            PrintTable(bench, language);
+        }
+        std::fflush(stdout);
 
-    if (!saveName.empty()) {
-        const Result<void> saved = bench.saveResultsNamed(saveName);
-        if (!saved)
-            return Fail("the results set '" + saveName + "' was not saved: " + saved.error().detail);
+        if (!saveName.empty()) {
+            const Result<void> saved = bench.saveResultsNamed(saveName);
+            if (!saved)
+                return Fail("the results set '" + saveName + "' was not saved: " + saved.error().detail);
+        }
+        return 0;
+    };
+    if (watch) {
+        int status = 0;
+        const Result<void> watched = WatchFolder(*watch, watchOptions, [&](const std::vector<fs::path>& batch) {
+            if (const int batchStatus = gradeBatch(batch); batchStatus != 0)
+                status = batchStatus;
+        });
+        if (!watched)
+            return Fail(watched.error().detail);
+        return status;
     }
-    return 0;
+    return gradeBatch(images);
 }
 
 } // namespace tallyon::cli

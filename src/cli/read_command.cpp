@@ -16,6 +16,7 @@
 #include "cli/json_output.h"
 #include "common/text.h"
 #include "grading/ordered_reader.h"
+#include "imaging/card_pages.h"
 #include "imaging/image_loader.h"
 #include "recognition/card_reading.h"
 #include "shell/data_folder.h"
@@ -32,6 +33,7 @@ const char* ReadHelp()
            "\n"
            "Reads answer-card images (JPEG, BMP or PNG; a folder gives its images sorted by\n"
            "name) and prints one JSON object per image to standard output, in input order:\n"
+           "each page of a PDF or TIFF file is one card, named FILE#1, FILE#2, ...\n"
            "  {\"image\": \"cards/001.jpg\", \"status\": \"ok\", \"exam_number\": \"20261234\",\n"
            "   \"answers\": [\"1\", \"\", \"24\"], \"items\": [\"07\"]}\n"
            "  {\"image\": \"cards/002.jpg\", \"status\": \"unreadable\", \"reason\": \"...\"}\n"
@@ -146,7 +148,7 @@ bool IsCardImageName(const fs::path& file)
 {
     const std::string ext = file.extension().string();
     return EqualsIgnoreCase(ext, ".jpg") || EqualsIgnoreCase(ext, ".jpeg") || EqualsIgnoreCase(ext, ".bmp")
-        || EqualsIgnoreCase(ext, ".png");
+        || EqualsIgnoreCase(ext, ".png") || IsCardDocumentName(file);
 }
 
 // The images to read, in order: files as given, folders' images sorted by name.
@@ -156,7 +158,8 @@ bool CollectImages(const std::vector<std::string>& inputs, std::vector<std::stri
     for (const std::string& input : inputs) {
         std::error_code error;
         if (!fs::is_directory(input, error)) {
-            images.push_back(input);
+            for (const fs::path& page : ExpandCardPages(input))
+                images.push_back(page.string());
             continue;
         }
         std::vector<std::string> names;
@@ -174,7 +177,8 @@ bool CollectImages(const std::vector<std::string>& inputs, std::vector<std::stri
         std::sort(names.begin(), names.end());
         const std::string prefix = (input.back() == '/') ? input : input + "/";
         for (const std::string& name : names)
-            images.push_back(prefix + name);
+            for (const fs::path& page : ExpandCardPages(prefix + name))
+                images.push_back(page.string());
     }
     return ok;
 }

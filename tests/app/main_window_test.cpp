@@ -2,6 +2,7 @@
 // grids' edit boxes, header sorts, grading through the window and the colours
 // of the grading grid.
 
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -605,6 +606,50 @@ private Q_SLOTS:
         QTRY_VERIFY(!area->isRunning());
         QVERIFY(area->lastRunSummary().stopped || area->lastRunSummary().read == 6);
         QCOMPARE(grid->model()->rowCount(), 6);
+    }
+
+    void watchedFolderGradesFilesAsTheyArriveComplete()
+    {
+        FakeReader fake;
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        const fs::path folder = f.data.root() / "inbox";
+        fs::create_directories(folder);
+        // Complete JPEG files as far as their ends go: the reader is a fake.
+        const std::string jpeg = std::string("\xFF\xD8\xFF\xE0") + std::string(200, 'x') + "\xFF\xD9";
+        test::WriteFile(folder / "early.jpg", jpeg);
+        for (const char* name : {"early.jpg", "late.jpg", "slow.jpg"})
+            fake.add(name, {name[0] == 'e' ? "5001" : name[0] == 'l' ? "5002" : "5003", "1"});
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        auto* button = f.window.findChild<QPushButton*>(QStringLiteral("CmdJianKong"));
+        QVERIFY(button && !button->isChecked());
+        QVERIFY(area->watchFolder(QString::fromStdString(folder.string()), 200));
+        QVERIFY(button->isChecked());
+        QTRY_COMPARE(area->gradingGrid()->model()->rowCount(), 1);
+
+        test::WriteFile(folder / "late.jpg", jpeg);
+        // Written in two pieces, a pause longer than the settle time between:
+        // it is graded once, after the second piece.
+        test::WriteFile(folder / "slow.jpg", jpeg.substr(0, 100));
+        QTest::qWait(900);
+        QTRY_COMPARE(area->gradingGrid()->model()->rowCount(), 2);
+        {
+            std::ofstream out(folder / "slow.jpg", std::ios::binary | std::ios::app);
+            out << jpeg.substr(100);
+        }
+        QTRY_COMPARE(area->gradingGrid()->model()->rowCount(), 3);
+        QTest::qWait(600);
+        QCOMPARE(area->gradingGrid()->model()->rowCount(), 3);
+        QVERIFY(!area->isRunning());
+        QStringList numbers;
+        for (int row = 1; row <= 3; ++row)
+            numbers << Cell(area->gradingGrid(), row, 2);
+        numbers.sort();
+        QCOMPARE(numbers, (QStringList{QStringLiteral("5001"), QStringLiteral("5002"), QStringLiteral("5003")}));
+        area->stopWatching();
+        QVERIFY(!button->isChecked());
+        QVERIFY(!area->isWatching());
     }
 };
 

@@ -27,6 +27,7 @@
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"
+#include "mainwindow/folder_watcher.h"
 #include "mainwindow/grading_run.h"
 #include "mainwindow/grid_table_model.h"
 #include "mainwindow/twips.h"
@@ -77,6 +78,7 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
       m_scanner(MakeButton("CmdSaoMiaoYi", this)),
       m_gradeFile(MakeButton("CmdDanGe", this)),
       m_gradeFolder(MakeButton("CmdDuoGe", this)),
+      m_watchFolder(MakeButton("CmdJianKong", this)),
       m_stop(MakeButton("CmdZhongZhi", this)),
       m_continue(MakeButton("CmdJiXu", this)),
       m_gradeAll(MakeButton("CmdQuanBu", this)),
@@ -101,7 +103,8 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
       m_answersLabel(new QLabel(this)),
       m_answersGrid(new QTableView(this)),
       m_answersModel(new GridTableModel(this)),
-      m_run(new GradingRun(bench, prompter, this))
+      m_run(new GradingRun(bench, prompter, this)),
+      m_folderWatcher(new FolderWatcher(this))
 {
     m_selectedGroup->setObjectName(QStringLiteral("FrameXuanDing"));
     m_findLabel->setObjectName(QStringLiteral("LabChaZhao"));
@@ -208,6 +211,12 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     connect(m_scanner, &QPushButton::clicked, this, &GradingArea::scannerRequested);
     connect(m_gradeFile, &QPushButton::clicked, this, &GradingArea::askForImageFile);
     connect(m_gradeFolder, &QPushButton::clicked, this, &GradingArea::askForFolder);
+    m_watchFolder->setCheckable(true);
+    connect(m_watchFolder, &QPushButton::clicked, this, &GradingArea::toggleWatch);
+    connect(m_folderWatcher, &FolderWatcher::batchReady, this, [this](const QStringList& pages) {
+        m_watchedBatches.push_back(pages);
+        gradeNextWatchedBatch();
+    });
     connect(m_stop, &QPushButton::clicked, this, &GradingArea::stopRun);
     connect(m_continue, &QPushButton::clicked, this, &GradingArea::continueGrading);
     connect(m_gradeAll, &QPushButton::clicked, this, &GradingArea::gradeAllAgain);
@@ -247,8 +256,8 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     progressLayout->addWidget(m_progressLabel);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {m_camera, m_scanner, m_gradeFile, m_gradeFolder, m_stop, m_continue, m_gradeAll,
-                                m_deleteAll})
+    for (QPushButton* button : {m_camera, m_scanner, m_gradeFile, m_gradeFolder, m_watchFolder, m_stop, m_continue,
+                                m_gradeAll, m_deleteAll})
         buttons->addWidget(button);
     buttons->addWidget(m_selectedGroup);
     buttons->addWidget(m_findLabel);
@@ -296,6 +305,7 @@ void GradingArea::applyCaptions()
     m_scanner->setText(m_context.text(LangKey{"main", "QIDONGSAOMIAOYI"}));
     m_gradeFile->setText(m_context.text(LangKey{"main", "DAKAIDANGEDATIKATUXIANGWENJIANYUEJUAN"}));
     m_gradeFolder->setText(m_context.text(LangKey{"main", "DAKAIDATIKAWENJIANJIACHENGPIYUEJUAN"}));
+    updateWatchCaption();
     m_stop->setText(m_context.text(LangKey{"main", "ZHONGZHIYUEJIAN"}));
     m_continue->setText(m_context.text(LangKey{"main", "JIXUYUEJUAN"}));
     m_gradeAll->setText(m_context.text(LangKey{"main", "QUANBUCHONGXINYUEJUAN"}));
@@ -330,6 +340,7 @@ void GradingArea::applyToolTips()
     m_scanner->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANTWAIN"}));
     m_gradeFile->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANDANGE"}));
     m_gradeFolder->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANDUOGE"}));
+    m_watchFolder->setToolTip(m_context.text(LangKey{"TOOLTIP", "JIANKONGWENJIANJIA"}));
     m_stop->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANZHONGZHI"}));
     m_continue->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANJIXU"}));
     m_gradeAll->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANQUANBU"}));
@@ -525,6 +536,57 @@ void GradingArea::gradeFolder(const QString& folder)
     });
 }
 
+void GradingArea::toggleWatch(bool on)
+{
+    if (!on) {
+        stopWatching();
+        return;
+    }
+    const QString folder = BrowseForFolder(this, m_context.text(LangKey{"main", "XUANZETUXIANGWENJIANSUOZAIWENJIANJIA"}),
+                                           PathToQString(m_bench.lastFolder()));
+    if (folder.isEmpty() || !watchFolder(folder)) {
+        m_watchFolder->setChecked(false);
+        updateWatchCaption();
+    }
+}
+
+void GradingArea::updateWatchCaption()
+{
+    m_watchFolder->setText(
+        m_context.text(LangKey{"main", m_watchFolder->isChecked() ? "TINGZHIJIANKONG" : "JIANKONGWENJIANJIA"}));
+}
+
+bool GradingArea::watchFolder(const QString& folder, int settleMilliseconds)
+{
+    const bool watching = m_folderWatcher->start(QStringToPath(folder), settleMilliseconds);
+    m_watchFolder->setChecked(watching);
+    updateWatchCaption();
+    return watching;
+}
+
+void GradingArea::stopWatching()
+{
+    m_folderWatcher->stop();
+    m_watchedBatches.clear();
+    m_watchFolder->setChecked(false);
+    updateWatchCaption();
+}
+
+bool GradingArea::isWatching() const { return m_folderWatcher->isWatching(); }
+
+void GradingArea::gradeNextWatchedBatch()
+{
+    if (isRunning() || m_watchedBatches.empty())
+        return;
+    std::vector<std::filesystem::path> pages;
+    for (const QString& page : m_watchedBatches.front())
+        pages.push_back(QStringToPath(page));
+    m_watchedBatches.erase(m_watchedBatches.begin());
+    startRun([this, pages](Prompter&, std::stop_token stop, const RunProgress& progress) {
+        return m_bench.gradeFiles(pages, stop, progress);
+    });
+}
+
 void GradingArea::continueGrading()
 {
     startRun([this](Prompter& prompter, std::stop_token stop, const RunProgress& progress) {
@@ -601,6 +663,9 @@ void GradingArea::onRunFinished()
         showCard(m_bench.currentRow());
     Q_EMIT runningChanged(false);
     Q_EMIT tablesChanged();
+    // Files that arrived in a watched folder meanwhile.
+    if (!m_watchedBatches.empty())
+        QTimer::singleShot(0, this, &GradingArea::gradeNextWatchedBatch);
 }
 
 void GradingArea::setControlsEnabled(bool enabled)

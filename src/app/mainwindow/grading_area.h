@@ -27,6 +27,7 @@ namespace tallyon::app {
 
 class CardPicture;
 class EditableGrid;
+class FolderWatcher;
 class GradingRun;
 class GridTableModel;
 
@@ -54,6 +55,12 @@ public:
     void gradeImageFile(const QString& file);
     // Starts a run over the card images of `folder`.
     void gradeFolder(const QString& folder);
+    // Watches `folder` and grades every card file that arrives in it, batch
+    // after batch, until stopWatching (the "Watch a folder" button). False
+    // when the folder cannot be watched.
+    bool watchFolder(const QString& folder, int settleMilliseconds = 1000);
+    void stopWatching();
+    bool isWatching() const;
     void continueGrading();
     void gradeAllAgain();
     void stopRun();
@@ -86,6 +93,9 @@ protected:
 private:
     void askForImageFile();
     void askForFolder();
+    void toggleWatch(bool on);
+    void gradeNextWatchedBatch();
+    void updateWatchCaption();
     void startRun(const std::function<RunSummary(Prompter&, std::stop_token, const RunProgress&)>& job);
     void onRunProgress(int done, int total, const QString& imagePath, int listRows);
     void onRunFinished();
@@ -106,6 +116,7 @@ private:
     QPushButton* m_scanner;
     QPushButton* m_gradeFile;
     QPushButton* m_gradeFolder;
+    QPushButton* m_watchFolder; // checkable: down while a folder is watched
     QPushButton* m_stop;
     QPushButton* m_continue;
     QPushButton* m_gradeAll;
@@ -141,6 +152,8 @@ private:
     std::vector<ExamineeAnswerRow> m_answers;
 
     GradingRun* m_run;
+    FolderWatcher* m_folderWatcher;
+    std::vector<QStringList> m_watchedBatches; // arrived while a run was going
     QString m_shownFile;      // image file of the card picture
     int m_shownRow = 0;       // list row of the card shown; 0 none
     QString m_pendingImage;   // latest card of a run, shown when the UI is free

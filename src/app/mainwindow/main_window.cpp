@@ -22,6 +22,7 @@
 #include "mainwindow/roster_area.h"
 #include "mainwindow/twips.h"
 #include "reports/report_actions.h"
+#include "reports/result_files.h"
 #include "shell/about_box.h"
 #include "shell/app_context.h"
 #include "shell/artwork.h"
@@ -112,6 +113,17 @@ MainWindow::MainWindow(const AppContext& context, Workbench& bench, Prompter& pr
     connect(this, &MainWindow::chooseInputDeviceRequested, this, &MainWindow::chooseScannerSource);
     connect(m_resultsArea, &ResultsArea::exportToSpreadsheetRequested, this, &MainWindow::exportToSpreadsheet);
     connect(m_resultsArea, &ResultsArea::exportToDocumentRequested, this, &MainWindow::exportToDocuments);
+    connect(m_resultsArea, &ResultsArea::exportToCsvRequested, this, [this] {
+        CsvForm form = CsvForm::Results;
+        const std::filesystem::path file = AskCsvFile(this, m_bench, m_context.language(), form);
+        if (!file.empty())
+            WriteCsvFile(m_bench, reportServices(), file, form);
+    });
+    connect(m_resultsArea, &ResultsArea::feedbackSheetsRequested, this, [this] {
+        const std::filesystem::path file = AskFeedbackFile(this, m_bench, m_context.language());
+        if (!file.empty())
+            WriteFeedbackFile(m_bench, reportServices(), file);
+    });
 }
 
 ReportServices MainWindow::reportServices()

@@ -53,6 +53,8 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
       m_delete(MakeButton("CmdChengJiShanChu", this)),
       m_toSpreadsheet(MakeButton("CmdShuChuDaoExcel", this)),
       m_toDocument(MakeButton("CmdShuChuDaoWord", this)),
+      m_toCsv(MakeButton("CmdShuChuCsv", this)),
+      m_feedback(MakeButton("CmdFanKuiDan", this)),
       m_resultsGrid(MakeGrid("GridChengJi1", this)),
       m_itemGrid(MakeGrid("GridChengJi2", this)),
       m_statisticsGrid(MakeGrid("GridChengJi3", this)),
@@ -121,6 +123,8 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     });
     connect(m_toSpreadsheet, &QPushButton::clicked, this, &ResultsArea::exportToSpreadsheetRequested);
     connect(m_toDocument, &QPushButton::clicked, this, &ResultsArea::exportToDocumentRequested);
+    connect(m_toCsv, &QPushButton::clicked, this, &ResultsArea::exportToCsvRequested);
+    connect(m_feedback, &QPushButton::clicked, this, &ResultsArea::feedbackSheetsRequested);
 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_files, 1);
@@ -130,6 +134,8 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     fileRow->addSpacing(12);
     fileRow->addWidget(m_toSpreadsheet);
     fileRow->addWidget(m_toDocument);
+    fileRow->addWidget(m_toCsv);
+    fileRow->addWidget(m_feedback);
 
     // Under the results grid, two tabs: the item analysis with the statistics,
     // and the question statistics.
@@ -160,6 +166,8 @@ void ResultsArea::applyCaptions()
     m_delete->setText(m_context.text(LangKey{"main", "SHANCHU"}));
     m_toSpreadsheet->setText(m_context.text(LangKey{"main", "SHUCHUDAOEXCEL"}));
     m_toDocument->setText(m_context.text(LangKey{"main", "SHUCHUDAOWORD"}));
+    m_toCsv->setText(m_context.text(LangKey{"main", "SHUCHUDAOCSV"}));
+    m_feedback->setText(m_context.text(LangKey{"main", "FANKUIDAN"}));
     m_itemModel->setHeaders({m_context.text(LangKey{"main", "TIHAO"}), m_context.text(LangKey{"main", "DAAN"}),
                              m_context.text(LangKey{"main", "FENZHI"}), m_context.text(LangKey{"main", "DEFENLV"}),
                              m_context.text(LangKey{"main", "A"}), m_context.text(LangKey{"main", "B"}),
@@ -188,6 +196,8 @@ void ResultsArea::applyToolTips()
     m_delete->setToolTip(m_context.text(LangKey{"TOOLTIP", "CHENGJIDELETE"}));
     m_toSpreadsheet->setToolTip(m_context.text(LangKey{"TOOLTIP", "CHENGJITOEXCEL"}));
     m_toDocument->setToolTip(m_context.text(LangKey{"TOOLTIP", "CHENGJITOWORD"}));
+    m_toCsv->setToolTip(m_context.text(LangKey{"TOOLTIP", "CHENGJITOCSV"}));
+    m_feedback->setToolTip(m_context.text(LangKey{"TOOLTIP", "CHENGJIFANKUIDAN"}));
     m_resultsGrid->setToolTip(m_context.text(LangKey{"TOOLTIP", "CHENGJIGRID1"}));
     m_itemGrid->setToolTip(m_context.text(LangKey{"TOOLTIP", "CHENGJIGRID2"}));
     m_statisticsGrid->setToolTip(m_context.text(LangKey{"TOOLTIP", "CHENGJIGRID3"}));

@@ -1,6 +1,6 @@
 #pragma once
 // The results area: the results file list with save, save as and delete; the
-// exports to a spreadsheet and to a document; the results grid in rank order,
+// exports to a spreadsheet, to a document, to CSV and to feedback sheets; the results grid in rank order,
 // the item-analysis grid in question order (header clicks sort both) and the
 // statistics grid. Showing the area runs the analysis pass.
 
@@ -43,6 +43,8 @@ Q_SIGNALS:
     void resultsLoaded();
     void exportToSpreadsheetRequested();
     void exportToDocumentRequested();
+    void exportToCsvRequested();
+    void feedbackSheetsRequested();
 
 private:
     void selectResultsFile(int entry);
@@ -56,6 +58,8 @@ private:
     QPushButton* m_delete;
     QPushButton* m_toSpreadsheet;
     QPushButton* m_toDocument;
+    QPushButton* m_toCsv;
+    QPushButton* m_feedback;
     QTableView* m_resultsGrid;
     QTableView* m_itemGrid;
     QTableView* m_statisticsGrid;

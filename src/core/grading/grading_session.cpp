@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "common/text.h"
+#include "imaging/card_pages.h"
 
 namespace tallyon {
 
@@ -33,6 +34,8 @@ std::vector<fs::path> ListCardImages(const fs::path& folder)
         images.push_back(folder / name);
     for (const auto& name : bitmaps)
         images.push_back(folder / name);
+    for (auto& page : ListCardDocumentPages(folder))
+        images.push_back(std::move(page));
     return images;
 }
 

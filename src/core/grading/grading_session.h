@@ -137,7 +137,8 @@ ReadOptions ReadOptionsFor(const AnswerKey& key);
 CardScores ScoreReading(const AnswerKey& key, const CardTemplate* cardTemplate, const CardReading& reading);
 
 // The card images of a folder as a folder run takes them: the "*.JPG" files,
-// then the "*.BMP" files (extension case ignored), each group in name order.
+// then the "*.BMP" files (extension case ignored), each group in name order,
+// then the pages of its PDF and TIFF files (ListCardDocumentPages).
 // A missing or unreadable folder lists nothing.
 std::vector<std::filesystem::path> ListCardImages(const std::filesystem::path& folder);
 

@@ -5,6 +5,8 @@
 
 #include "common/text.h"
 #include "grading/workbench.h"
+#include "imaging/card_pages.h"
+#include "imaging/card_pages.h"
 
 namespace tallyon {
 
@@ -113,8 +115,7 @@ void Workbench::regradeSelected(int gridRow, Prompter& prompter)
     if (row == 0)
         return;
     const fs::path image = m_grading.list().card(row).image;
-    std::error_code error;
-    if (!fs::exists(image, error)) {
+    if (!CardImageExists(image)) {
         prompter.showMessage(LangKey{"main", "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN"});
         return;
     }

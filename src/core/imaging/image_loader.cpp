@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "imaging/card_pages.h"
 #include "imaging/image_codecs.h"
 #include "imaging/image_file_output.h"
 
@@ -66,6 +67,8 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const LoadOptions
     case ImageFileFormat::Bmp: return codec::DecodeBmp(bytes, options);
     case ImageFileFormat::Unknown: break;
     }
+    if (auto page = DecodeCardDocument(bytes, options))
+        return std::move(*page);
     if (bytes.empty())
         return MakeFailure(FailureCode::BadFormat, "the file is empty");
     return MakeFailure(FailureCode::BadFormat, "not a JPEG, PNG or BMP image");
@@ -73,6 +76,8 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const LoadOptions
 
 Result<Image> LoadImage(const std::filesystem::path& file, const LoadOptions& options)
 {
+    if (auto page = LoadCardPage(file, options))
+        return std::move(*page);
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (!std::filesystem::exists(status))

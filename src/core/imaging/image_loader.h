@@ -1,5 +1,6 @@
 #pragma once
-// Decoding and writing image files: JPEG, BMP and PNG.
+// Decoding and writing image files: JPEG, BMP and PNG. LoadImage also takes
+// the pages of PDF and TIFF files, by their page names (card_pages.h).
 //
 // The format is told by the file's first bytes, never by its name. Every
 // failure is a `Failure` whose detail says what was wrong with the file:
