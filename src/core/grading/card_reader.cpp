@@ -3,7 +3,7 @@
 // to the image decoder and the recognition engine.
 
 #include "grading/workbench.h"
-#include "imaging/image_loader.h"
+#include "recognition/card_file_reader.h"
 
 namespace tallyon {
 
@@ -11,13 +11,7 @@ CardReader DefaultCardReader()
 {
     return [](const std::filesystem::path& image, const CardTemplate& cardTemplate, const ReadOptions& options,
               Orientation previous, QuestionScorer* scorer) {
-        auto loaded = LoadImage(image, LoadOptions{.grey = true});
-        if (!loaded) {
-            CardReading reading;
-            reading.failure = loaded.error();
-            return reading;
-        }
-        return ReadCard(loaded->view(), cardTemplate, options, previous, scorer);
+        return ReadCardFile(image, cardTemplate, options, previous, scorer);
     };
 }
 
