@@ -6,6 +6,8 @@
 // measured in the same run, the time zlib takes to deflate the workbook's own
 // parts at the level the package uses: the ratio says how far the export is
 // from the cost of compressing what it writes.
+// Last, the time of the four documents of the same report (in memory), to
+// show whether they grow linearly with the number of examinees.
 // Goal: 10000 x 500 in under 150 MB of peak memory.
 //
 // Usage: tallyon_export_bench [examinees x questions ...]   e.g. 10000x500
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "../core/reports/large_report.h"
+#include "reports/document_export.h"
 #include "reports/spreadsheet_export.h"
 #include "support/test_support.h"
 
@@ -99,9 +102,18 @@ int RunOne(int examinees, int questions, const fs::path& folder)
     const long peakKb = PeakKb();
     double unpackedMb = 0;
     const double deflate = DeflateSeconds(file, unpackedMb);
-    std::printf("%6d x %4d %8.2f s %9.0f MB %9.0f MB %8.0f MB %8.0f MB %9.2f s %7.2fx\n", examinees, questions,
-                seconds, peakKb / 1024.0, (peakKb - dataKb) / 1024.0, fs::file_size(file) / 1048576.0, unpackedMb,
-                deflate, seconds / deflate);
+    double documents = 0;
+    for (int document = 1; document <= kReportDocuments; ++document) {
+        const std::string documentTemplate = test::ReadFile(
+            test::SourceDir() / "install" / "sys" / ("score" + std::to_string(document) + ".dotx"));
+        const auto documentStart = Clock::now();
+        if (!FillScoreDocument(document, documentTemplate, data, 10))
+            return 1;
+        documents += Seconds(documentStart);
+    }
+    std::printf("%6d x %4d %8.2f s %9.0f MB %9.0f MB %8.0f MB %8.0f MB %9.2f s %7.2fx %9.2f s\n", examinees,
+                questions, seconds, peakKb / 1024.0, (peakKb - dataKb) / 1024.0, fs::file_size(file) / 1048576.0,
+                unpackedMb, deflate, seconds / deflate, documents);
     std::fflush(stdout);
     return 0;
 }
@@ -119,8 +131,8 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {{1000, 500}, {10000, 500}};
     test::TempDir dir;
-    std::printf("%13s %10s %12s %12s %11s %11s %11s %8s\n", "size", "export", "peak", "above data", "file",
-                "unpacked", "deflate", "ratio");
+    std::printf("%13s %10s %12s %12s %11s %11s %11s %8s %11s\n", "size", "export", "peak", "above data", "file",
+                "unpacked", "deflate", "ratio", "documents");
     for (const auto& [n, q] : sizes) {
         std::fflush(stdout);
         const pid_t pid = ::fork();

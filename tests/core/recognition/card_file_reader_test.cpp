@@ -16,6 +16,7 @@
 #include "recognition/decision_margin.h"
 #include "shipped_cards.h"
 #include "support/card_distortions.h"
+#include "support/demo_card_list.h"
 #include "support/test_support.h"
 #include "synthetic_card.h"
 #include "template/card_layout.h"
@@ -93,21 +94,23 @@ TEST(ReadScale, ChosenFromThePictureSizeAndTheTemplateGrid)
 struct Distortion {
     std::string name;
     std::function<Image(const ShippedCard&)> apply;
+    bool scanned = false; // a scanner could give this: both grid models must read it
 };
 
 // The distortions of the round-trip and camera tests.
 std::vector<Distortion> Distortions()
 {
     std::vector<Distortion> list = {
-        {"clean", [](const ShippedCard& c) { return c.card; }},
-        {"rotated 2 degrees", [](const ShippedCard& c) { return Rotate(c.card, 2.0); }},
-        {"rotated -3 degrees", [](const ShippedCard& c) { return Rotate(c.card, -3.0); }},
-        {"blurred", [](const ShippedCard& c) { return Blur(c.card, 1.5); }},
-        {"noisy", [](const ShippedCard& c) { return AddNoise(c.card, 12.0, 5); }},
-        {"uneven light", [](const ShippedCard& c) { return UnevenLight(c.card, 0.45); }},
-        {"light pencil", [](const ShippedCard& c) { return c.lightCard; }},
-        {"stray text left", [](const ShippedCard& c) { return AddStrayText(c.card, Side::Left, 3 * kMm); }},
-        {"stray text above", [](const ShippedCard& c) { return AddStrayText(c.card, Side::Top, 3 * kMm); }},
+        {"clean", [](const ShippedCard& c) { return c.card; }, true},
+        {"rotated 2 degrees", [](const ShippedCard& c) { return Rotate(c.card, 2.0); }, true},
+        {"rotated -3 degrees", [](const ShippedCard& c) { return Rotate(c.card, -3.0); }, true},
+        {"blurred", [](const ShippedCard& c) { return Blur(c.card, 1.5); }, true},
+        {"noisy", [](const ShippedCard& c) { return AddNoise(c.card, 12.0, 5); }, true},
+        {"uneven light", [](const ShippedCard& c) { return UnevenLight(c.card, 0.45); }, true},
+        {"JPEG quality 75", [](const ShippedCard& c) { return JpegRoundTrip(c.card, 75); }, true},
+        {"light pencil", [](const ShippedCard& c) { return c.lightCard; }, true},
+        {"stray text left", [](const ShippedCard& c) { return AddStrayText(c.card, Side::Left, 3 * kMm); }, true},
+        {"stray text above", [](const ShippedCard& c) { return AddStrayText(c.card, Side::Top, 3 * kMm); }, true},
         {"camera: perspective, dim, noisy",
          [](const ShippedCard& c) {
              return AddNoise(UnevenLight(Blur(Perspective(c.lightCard, 0.08), 1.0), 0.35), 6.0, 9);
@@ -147,6 +150,11 @@ TEST_P(ReducedScaleRoundTrip, EveryCardReadsAsDrawn)
             const CardFileReading read = ReadCardImageBytes(jpeg, card.cardTemplate);
             EXPECT_EQ(ReadingText(read.reading), card.expected);
             EXPECT_GT(read.firstScale, 1);
+            if (distortion.scanned) {
+                ReadOptions exact;
+                exact.grid = GridModel::Exact;
+                EXPECT_EQ(ReadingText(ReadCardImageBytes(jpeg, card.cardTemplate, exact).reading), card.expected);
+            }
             ++total;
             if (read.scale > 1)
                 ++reduced;
@@ -251,6 +259,29 @@ TEST(ReducedScaleReading, SmallCardInALargePictureIsReadAgainAtFullSize)
     EXPECT_EQ(read.readAgain, FullSizeReason::SmallCells);
     EXPECT_EQ(read.scale, 1);
     EXPECT_EQ(ReadingText(read.reading), card.expected);
+}
+
+// The demo cards the build renders into the data folder read as listed.
+TEST(ReducedScaleReading, DemoCardsReadAsListed)
+{
+    const auto cards = ReadDemoCardList(SourceDir() / "demo" / "demo_cards.tsv");
+    ASSERT_TRUE(cards) << cards.error().detail;
+    const auto folder = BinaryDir() / "bin" / "data" / "Bmp" / "demo";
+    int reduced = 0;
+    for (const DemoCard& card : *cards) {
+        SCOPED_TRACE(card.file);
+        const CardTemplate t = ShippedTemplate(card.templateName);
+        auto bytes = ReadImageFileBytes(folder / card.file);
+        ASSERT_TRUE(bytes) << bytes.error().detail;
+        const CardFileReading read = ReadCardImageBytes(*bytes, t);
+        if (card.distortion == "blank") {
+            EXPECT_FALSE(read.reading.success);
+            continue;
+        }
+        EXPECT_EQ(ReadingText(read.reading), ExpectedReading(t, card.marks));
+        reduced += read.scale > 1;
+    }
+    EXPECT_GT(reduced, 0);
 }
 
 // Other files read at full size; an undecodable file says why, with its name.
