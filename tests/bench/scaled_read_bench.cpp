@@ -11,6 +11,12 @@
 // Goal: at 300 dpi the median card is read in at most 0.75x the decode.
 //
 // Usage: tallyon_scaled_read_bench [repeats]   (median of `repeats`, default 15)
+//
+// For timing whole processes from outside, the same cards can be written to a
+// folder once (A4 at 300 dpi, flat and photographed) and one road run over
+// them, 10 times:
+//   tallyon_scaled_read_bench --write DIR
+//   tallyon_scaled_read_bench --road decode|full|file DIR
 
 #include <time.h>
 
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,10 +62,61 @@ struct Sample {
     std::vector<std::uint8_t> jpeg;
 };
 
+// "<template>-<dpi>-<kind>.jpg": the template's name is the file's first part.
+int RunRoad(const std::string& road, const fs::path& folder)
+{
+    std::map<std::string, CardTemplate> templates;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".jpg")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    int unread = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (const fs::path& file : files) {
+            const std::string name = file.filename().string();
+            const std::string templateName = name.substr(0, name.find('-'));
+            auto found = templates.find(templateName);
+            if (found == templates.end())
+                found = templates.emplace(templateName, test::ShippedTemplate(templateName)).first;
+            if (road == "decode") {
+                auto bytes = ReadImageFileBytes(file);
+                unread += !bytes || !DecodeImage(*bytes, LoadOptions{.grey = true});
+            } else if (road == "full") {
+                auto image = LoadImage(file, LoadOptions{.grey = true});
+                unread += !image || !ReadCard(image->view(), found->second).success;
+            } else {
+                unread += !ReadCardFile(file, found->second).success;
+            }
+        }
+    }
+    return unread == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--write") {
+        for (const CardTemplate& t : std::vector<CardTemplate>{test::ShippedTemplate("Exam50"),
+                                                               test::ShippedTemplate("Exam100"),
+                                                               test::ShippedTemplate("Quiz20")}) {
+            RenderOptions options;
+            options.dpi = 300;
+            options.colour = true;
+            const Image page = RenderCard(t, test::SampleMarks(t, 1), options);
+            for (const auto& [kind, image] : {std::pair{"flat", page}, std::pair{"camera", test::Perspective(page, 0.10)}}) {
+                auto jpeg = EncodeJpegPlatform(image.view(), 75);
+                if (!jpeg)
+                    return 1;
+                test::WriteFile(fs::path(argv[2]) / (t.name + "-300-" + kind + ".jpg"),
+                                std::string(jpeg->begin(), jpeg->end()));
+            }
+        }
+        return 0;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--road")
+        return RunRoad(argv[2], argv[3]);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     test::TempDir dir;
     std::vector<CardTemplate> templates;

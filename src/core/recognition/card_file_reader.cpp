@@ -16,6 +16,10 @@ namespace {
 // when the scale is chosen; a card photographed smaller fails the pitch check
 // and is read again at full size.
 constexpr double kAssumedFrameSpan = 0.8;
+// The expected pitch must clear the floor by this factor: a card photographed
+// at an angle or held a little further away then still does, and is not read
+// twice.
+constexpr double kScaleChoiceHeadroom = 1.25;
 
 int QuestionsRead(const CardTemplate& t, const ReadOptions& options)
 {
@@ -89,7 +93,7 @@ int ChooseReadScale(int width, int height, const CardTemplate& t)
     // along the picture's shorter side, which gives the smaller pitch.
     const double pitch = kAssumedFrameSpan * std::min(width, height) / std::max(across, down);
     for (int scale : {8, 4, 2})
-        if (pitch / scale >= kMinScaledCellPitch)
+        if (pitch / scale >= kScaleChoiceHeadroom * kMinScaledCellPitch)
             return scale;
     return 1;
 }

@@ -33,9 +33,9 @@ inline constexpr double kMinScaledCellPitch = 10.0;
 inline constexpr double kCloseDecisionMargin = 8.0;
 
 // The scale denominator (1, 2, 4 or 8) a JPEG picture of `width` x `height`
-// pixels is first read at: the largest whose expected cell pitch is at least
-// kMinScaledCellPitch, with the card's frame taken to span most of the
-// picture. 1 for a template without a grid.
+// pixels is first read at: the largest whose expected cell pitch clears
+// kMinScaledCellPitch with room to spare, with the card's frame taken to span
+// most of the picture. 1 for a template without a grid.
 int ChooseReadScale(int width, int height, const CardTemplate& cardTemplate);
 
 // Why a reduced reading was not kept.

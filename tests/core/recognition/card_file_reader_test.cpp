@@ -72,10 +72,10 @@ struct PageCase {
 TEST(ReadScale, ChosenFromThePictureSizeAndTheTemplateGrid)
 {
     const PageCase kCases[] = {
-        {"Exam50", 150, 2},  {"Exam50", 200, 4},  {"Exam50", 300, 4},  {"Exam50", 600, 8},
+        {"Exam50", 150, 2},  {"Exam50", 200, 2},  {"Exam50", 300, 4},  {"Exam50", 600, 8},
         {"Exam100", 150, 2}, {"Exam100", 200, 2}, {"Exam100", 300, 4}, {"Exam100", 600, 8},
-        {"Quiz20", 150, 4},  {"Quiz20", 200, 4},  {"Quiz20", 300, 8},  {"Quiz20", 600, 8},
-        {"Exam100", 72, 1},  {"Quiz20", 72, 2},
+        {"Quiz20", 150, 2},  {"Quiz20", 200, 4},  {"Quiz20", 300, 4},  {"Quiz20", 600, 8},
+        {"Exam100", 72, 1},  {"Quiz20", 72, 1},  {"Quiz20", 100, 2},
     };
     for (const PageCase& c : kCases) {
         SCOPED_TRACE(std::string(c.templateName) + " at " + std::to_string(c.dpi) + " dpi");
