@@ -11,9 +11,21 @@
 //                                 allowed further ahead
 //   tail                          one worker idle at the end while the other
 //                                 finishes
+// and the CPU time of all reads on one thread and on two: reads that cost more
+// when the other core is busy too (shared caches and memory) cap the
+// speed-up, whatever the schedule.
+// On a machine busy with other work the wall-clock figures say little, so the
+// tool also replays the reader's schedule from each card's own CPU time
+// (measured on one thread): two workers taking the next card while it lies
+// within the read-ahead window of the card being applied, the applying thread
+// reading again the cards it read again in the real runs. It prints the
+// speed-up that schedule gives with the reader's window (2 cards per thread
+// ahead) and with wider ones, and with the second reads done by a worker.
 // Goal: 2 threads at least 1.9x faster than 1.
 //
 // Usage: tallyon_folder_threads_bench [cards] [rounds]   (default 120 and 5)
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,9 +71,18 @@ public:
     void showNotice(LangKey) override {}
 };
 
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 struct Read {
     std::thread::id thread;
     Clock::time_point start, end;
+    std::string file;
+    double cpuMs = 0;
 };
 
 // Every read of a run, by thread.
@@ -73,8 +94,10 @@ struct Recorder {
     {
         return [this](const fs::path& image, const CardTemplate& t, const ReadOptions& options, Orientation previous,
                       QuestionScorer* scorer) {
-            Read read{std::this_thread::get_id(), Clock::now(), {}};
+            Read read{std::this_thread::get_id(), Clock::now(), {}, image.filename().string(), 0};
+            const double cpu = ThreadCpuMs();
             CardReading reading = ReadCardFile(image, t, options, previous, scorer);
+            read.cpuMs = ThreadCpuMs() - cpu;
             read.end = Clock::now();
             std::lock_guard lock(mutex);
             reads.push_back(read);
@@ -120,6 +143,7 @@ void MakeFolder(const fs::path& folder, int count)
 }
 
 struct RunFigures {
+    std::vector<Read> reads;
     double ms = 0;
     double mainReadsMs = 0;
     int mainReads = 0;
@@ -141,6 +165,7 @@ RunFigures Run(const fs::path& data, const std::vector<fs::path>& images, int th
     const auto end = Clock::now();
 
     RunFigures f;
+    f.reads = recorder.reads;
     f.ms = Ms(start, end);
     std::map<std::thread::id, std::vector<Read>> byThread;
     for (const Read& read : recorder.reads) {
@@ -161,6 +186,30 @@ RunFigures Run(const fs::path& data, const std::vector<fs::path>& images, int th
     for (auto& [thread, reads] : byThread)
         f.tailMs += Ms(reads.back().end, end);
     return f;
+}
+
+// The reader's schedule replayed on `cost[i]` ms per card. Card i may start
+// once card i - window has been applied (the read-ahead window), on the worker
+// free first; card i is applied when it is done and card i - 1 is applied,
+// after the applying thread reads it again itself when again[i] (or, with
+// `againOnWorker`, the worker reads it twice). Returns the time the last card
+// is applied.
+double Replay(const std::vector<double>& cost, const std::vector<bool>& again, int workers, std::size_t window,
+              bool againOnWorker)
+{
+    const std::size_t n = cost.size();
+    std::vector<double> applied(n, 0), free(static_cast<std::size_t>(workers), 0);
+    double last = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double admitted = i >= window ? applied[i - window] : 0;
+        auto worker = std::min_element(free.begin(), free.end());
+        const double start = std::max(*worker, admitted);
+        const double done = start + cost[i] * (againOnWorker && again[i] ? 2 : 1);
+        *worker = done;
+        last = std::max(last, done) + (!againOnWorker && again[i] ? cost[i] : 0);
+        applied[i] = last;
+    }
+    return last;
 }
 
 } // namespace
@@ -196,10 +245,43 @@ int main(int argc, char** argv)
     const RunFigures& m = twos[twos.size() / 2];
     std::printf("%zu cards: 1 thread %.0f ms, 2 threads %.0f ms (medians); speed-up %.2fx (median of pairs)\n",
                 images.size(), Median(one), Median(two), Median(ratios));
-    std::printf("median 2-thread run, %.0f ms; reads took %.0f ms of CPU, a perfect split %.0f ms:\n", m.ms, m.busyMs,
-                m.busyMs / 2);
+    std::printf("median 2-thread run, %.0f ms; its reads took %.0f ms of wall time, a perfect split %.0f ms:\n", m.ms,
+                m.busyMs, m.busyMs / 2);
     std::printf("  reads on the applying thread   %3d cards, %6.0f ms\n", m.mainReads, m.mainReadsMs);
     std::printf("  workers held by the window     %6.0f ms (both workers)\n", m.windowWaitMs);
     std::printf("  tail: workers idle at the end  %6.0f ms (both workers)\n", m.tailMs);
+
+    // The replay: each card's CPU time on one thread (median over the 1-thread
+    // runs would need them kept; one clean run serves), and which cards the
+    // applying thread read again in the median 2-thread run.
+    RunFigures single = Run(data, images, 1);
+    std::map<std::string, double> costOf;
+    for (const Read& read : single.reads)
+        costOf[read.file] = read.cpuMs;
+    std::map<std::string, bool> readAgain;
+    for (const Read& read : m.reads)
+        if (readAgain.count(read.file))
+            readAgain[read.file] = true;
+        else
+            readAgain[read.file] = false;
+    std::vector<double> cost;
+    std::vector<bool> again;
+    double total = 0;
+    for (const fs::path& image : images) {
+        cost.push_back(costOf[image.filename().string()]);
+        again.push_back(readAgain[image.filename().string()]);
+        total += cost.back();
+    }
+    double cpuTwo = 0;
+    for (const Read& read : m.reads)
+        cpuTwo += read.cpuMs;
+    std::printf("\nCPU time of all reads: %.0f ms on one thread, %.0f ms on two (%+.0f %%)\n", total, cpuTwo,
+                100 * (cpuTwo / total - 1));
+    std::printf("replay on the cards' own CPU time (%.0f ms in all on one thread):\n", total);
+    for (const std::size_t perThread : {std::size_t{2}, std::size_t{4}, std::size_t{8}, std::size_t{32}}) {
+        const std::size_t window = 2 * perThread + 1;
+        std::printf("  %2zu cards ahead per thread: speed-up %.2fx; second reads on a worker %.2fx\n", perThread,
+                    total / Replay(cost, again, 2, window, false), total / Replay(cost, again, 2, window, true));
+    }
     return 0;
 }

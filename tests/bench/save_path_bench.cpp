@@ -8,6 +8,9 @@
 // Goal: the save path at most 1.5x libjpeg-turbo.
 //
 // Usage: tallyon_save_path_bench [rounds]   (default 9)
+//        tallyon_save_path_bench --path libjpeg|old|new [times]
+//   the second form encodes the photograph-like BGRX page `times` times (default
+//   10) by one path only, for timing whole processes from outside.
 
 #include <time.h>
 
@@ -112,6 +115,21 @@ Image PhotoLike(int width, int height, PixelFormat format)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "--path") {
+        const std::string path = argv[2];
+        const int times = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+        const Image page = PhotoLike(2480, 3508, PixelFormat::Bgra32);
+        std::size_t bytes = 0;
+        for (int k = 0; k < times; ++k) {
+            if (path == "libjpeg")
+                bytes += LibjpegEncode(page).size();
+            else if (path == "old")
+                bytes += OldSavePath(page.view()).size();
+            else
+                bytes += EncodeJpegOwn(page.view(), kSavedJpegQuality)->size();
+        }
+        return bytes > 0 ? 0 : 1;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const CardTemplate t = test::ShippedTemplate("Exam50");
     RenderOptions options;
