@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "imaging/image_loader.h"
 #include "imaging/jpeg_scaled_decode.h"
@@ -98,6 +99,19 @@ int ChooseReadScale(int width, int height, const CardTemplate& t)
     return 1;
 }
 
+double SideBendDegrees(const FrameGeometry& frame)
+{
+    double worst = 0;
+    for (std::size_t side = 0; side < 4; ++side) {
+        // Slopes of lines y = a x + b: near-upright sides have slopes of
+        // either sign and great size, so the angle is taken modulo 180 degrees.
+        double angle = std::abs(std::atan(frame.lines[2 * side].a) - std::atan(frame.lines[2 * side + 1].a));
+        angle = std::min(angle, std::numbers::pi - angle);
+        worst = std::max(worst, angle * 180 / std::numbers::pi);
+    }
+    return worst;
+}
+
 double SmallestCellPitch(const CardReading& reading, const CardTemplate& t)
 {
     const CellPitch pitch = CellPitches(reading.frame, ShapeOf(t), reading.orientation);
@@ -112,6 +126,8 @@ FullSizeReason FullSizeReasonOf(const CardReading& reduced, const CardTemplate& 
         return FullSizeReason::CarriedOrientation;
     if (SmallestCellPitch(reduced, t) < kMinScaledCellPitch)
         return FullSizeReason::SmallCells;
+    if (SideBendDegrees(reduced.frame) > kMaxScaledSideBend)
+        return FullSizeReason::BentFrame;
     if (SmallestDecisionMargin(reduced, t, questionCount) < kCloseDecisionMargin)
         return FullSizeReason::CloseDecision;
     return FullSizeReason::None;

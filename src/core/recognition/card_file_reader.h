@@ -12,7 +12,10 @@
 //   - every cell pitch of the frame it found spans at least kMinScaledCellPitch
 //     pixels,
 //   - no mark decision came within kCloseDecisionMargin grey levels of its
-//     threshold (decision_margin.h), and the orientation was found, not carried.
+//     threshold (decision_margin.h), and the orientation was found, not carried,
+//   - the frame's sides are straight: on a bowed or curled card the cells are
+//     placed by the measured bend of the sides, which a reduced picture
+//     measures too coarsely to trust.
 // Otherwise the card is read again at full size. BMP and PNG files are always
 // read at full size: they decode faster than the file is read.
 
@@ -31,6 +34,10 @@ inline constexpr double kMinScaledCellPitch = 10.0;
 // A reduced reading whose smallest decision margin is below this many grey
 // levels is read again at full size.
 inline constexpr double kCloseDecisionMargin = 8.0;
+// A reduced reading whose frame sides bend by more than this many degrees
+// (between the fitted lines of a side's two halves) is read again at full
+// size. Flat cards, turned or photographed in perspective, stay below 0.3.
+inline constexpr double kMaxScaledSideBend = 0.5;
 
 // The scale denominator (1, 2, 4 or 8) a JPEG picture of `width` x `height`
 // pixels is first read at: the largest whose expected cell pitch clears
@@ -45,7 +52,12 @@ enum class FullSizeReason : std::uint8_t {
     SmallCells,     // the frame found is smaller than the scale assumed
     CloseDecision,  // a mark decision lay close to its threshold
     CarriedOrientation, // no corner was darkest at the reduced scale
+    BentFrame,      // the frame's sides bend (a bowed or curled card)
 };
+
+// The largest angle, in degrees, between the lines fitted to the two halves
+// of one side of the frame.
+double SideBendDegrees(const FrameGeometry& frame);
 
 // Smallest cell pitch of a successful reading's frame, in picture pixels.
 double SmallestCellPitch(const CardReading& reading, const CardTemplate& cardTemplate);

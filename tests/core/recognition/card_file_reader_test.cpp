@@ -284,6 +284,41 @@ TEST(ReducedScaleReading, DemoCardsReadAsListed)
     EXPECT_GT(reduced, 0);
 }
 
+// A curled card's cells are placed by the measured bend of its sides, which a
+// reduced picture measures coarser: at 150 dpi read at 1/2, a card curled by
+// 1 cm loses five marks with no decision anywhere near its threshold. A frame
+// whose sides bend is read again at full size.
+TEST(ReducedScaleReading, ABentFrameIsReadAgainAtFullSize)
+{
+    const CardTemplate t = ShippedTemplate("Exam50");
+    const CardMarks marks = SampleMarks(t, 1);
+    RenderOptions options;
+    options.dpi = 150;
+    const Image curled = Bend(RenderCard(t, marks, options), 10 * 150 / 25.4, BowKind::Curl);
+    const auto jpeg = Jpeg(curled);
+    auto reduced = DecodeJpegGreyScaled(jpeg, 2);
+    ASSERT_TRUE(reduced);
+    const CardReading atHalf = ReadCard(reduced->view(), t);
+    EXPECT_NE(ReadingText(atHalf), ExpectedReading(t, marks));
+    EXPECT_GE(SmallestDecisionMargin(atHalf, t, t.questions), kCloseDecisionMargin);
+    EXPECT_GT(SideBendDegrees(atHalf.frame), kMaxScaledSideBend);
+
+    const CardFileReading read = ReadCardImageBytes(jpeg, t);
+    EXPECT_EQ(read.firstScale, 2);
+    EXPECT_EQ(read.readAgain, FullSizeReason::BentFrame);
+    EXPECT_EQ(read.scale, 1);
+    EXPECT_EQ(ReadingText(read.reading), ExpectedReading(t, marks));
+
+    // Flat cards, turned or photographed at an angle, have straight sides.
+    for (const Image& flat : {Card("Exam50").card, Rotate(Card("Exam50").card, -3.0),
+                              Perspective(Card("Exam50").card, 0.35, Side::Left)}) {
+        auto bytes = Jpeg(flat);
+        auto image = DecodeJpegGreyScaled(bytes, 4);
+        ASSERT_TRUE(image);
+        EXPECT_LT(SideBendDegrees(ReadCard(image->view(), t).frame), kMaxScaledSideBend / 2);
+    }
+}
+
 // Other files read at full size; an undecodable file says why, with its name.
 TEST(ReducedScaleReading, OtherFormatsAndDamagedFiles)
 {
