@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "imaging/image_loader.h"
+#include "recognition/card_file_reader.h"
 
 namespace tallyon {
 
@@ -55,14 +55,7 @@ CardReader DefaultCardReader()
 {
     return [](const fs::path& image, const CardTemplate& cardTemplate, const ReadOptions& options,
               Orientation previous) {
-        auto loaded = LoadImage(image, LoadOptions{.grey = true});
-        if (!loaded) {
-            CardReading reading;
-            reading.orientation = previous;
-            reading.failure = loaded.error();
-            return reading;
-        }
-        return ReadCard(loaded->view(), cardTemplate, options, previous);
+        return ReadCardFile(image, cardTemplate, options, previous);
     };
 }
 

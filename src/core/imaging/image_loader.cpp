@@ -74,10 +74,8 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const LoadOptions
     return MakeFailure(FailureCode::BadFormat, "not a JPEG, PNG or BMP image");
 }
 
-Result<Image> LoadImage(const std::filesystem::path& file, const LoadOptions& options)
+Result<std::vector<std::uint8_t>> ReadImageFileBytes(const std::filesystem::path& file)
 {
-    if (auto page = LoadCardPage(file, options))
-        return std::move(*page);
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (!std::filesystem::exists(status))
@@ -100,7 +98,17 @@ Result<Image> LoadImage(const std::filesystem::path& file, const LoadOptions& op
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
         return MakeFailure(FailureCode::ReadFailed, file.string() + ": cannot read");
-    auto image = DecodeImage(bytes, options);
+    return bytes;
+}
+
+Result<Image> LoadImage(const std::filesystem::path& file, const LoadOptions& options)
+{
+    if (auto page = LoadCardPage(file, options))
+        return std::move(*page);
+    auto bytes = ReadImageFileBytes(file);
+    if (!bytes)
+        return bytes.error();
+    auto image = DecodeImage(*bytes, options);
     if (!image) {
         Failure failure = image.error();
         failure.detail = file.string() + ": " + failure.detail;

@@ -41,6 +41,10 @@ ImageFileFormat DetectImageFormat(std::span<const std::uint8_t> bytes);
 // Bgra32 for colour), always top-down.
 Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const LoadOptions& options = {});
 
+// Reads an image file's bytes, refusing what cannot be a file of an image we
+// read (missing, not a regular file, larger than the largest accepted picture).
+Result<std::vector<std::uint8_t>> ReadImageFileBytes(const std::filesystem::path& file);
+
 // Reads and decodes an image file.
 Result<Image> LoadImage(const std::filesystem::path& file, const LoadOptions& options = {});
 

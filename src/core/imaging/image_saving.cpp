@@ -3,7 +3,6 @@
 #include <ctime>
 #include <new>
 
-#include "imaging/c_image.h"
 #include "imaging/c_jpeg.h"
 #include "imaging/image_codecs.h"
 #include "imaging/image_file_output.h"
@@ -63,13 +62,15 @@ Result<std::filesystem::path> WriteUnderFreeName(const std::filesystem::path& fo
 Result<std::vector<std::uint8_t>> EncodeJpegOwn(const ImageView& picture, int quality)
 {
     try {
-        cImage buffer;
-        if (!buffer.CopyHDC(picture, picture.width(), picture.height()))
-            return MakeFailure(FailureCode::Other, "the picture cannot be copied into an image buffer");
+        // The encoder samples the picture's own rows: a copy into an image
+        // buffer first (BGR, or a grey ramp for a grey picture) would hand it
+        // the very same colours, at the cost of a pass over every pixel.
+        if (picture.isNull())
+            return MakeFailure(FailureCode::Other, "the picture is empty");
         cJpeg encoder;
         encoder.SetSamplingFrequencies(2, 2, 1, 1, 1, 1);
         encoder.setQuality(quality);
-        if (encoder.SampleHDC(buffer.hDC(), buffer.Width(), buffer.Height()) != 0)
+        if (encoder.SampleHDC(picture, picture.width(), picture.height()) != 0)
             return MakeFailure(FailureCode::Other, "the picture cannot be sampled");
         return encoder.EncodeJpeg();
     } catch (const JpegEncoderError& e) {

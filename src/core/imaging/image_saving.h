@@ -50,8 +50,9 @@ std::string ScannerImageName(ClockReading clock, int row);
 Result<std::filesystem::path> WriteUnderFreeName(const std::filesystem::path& folder, std::string_view base,
                                                  std::string_view extension, std::span<const std::uint8_t> bytes);
 
-// JPEG bytes from the system's own encoder: the picture copied into an image
-// buffer at its own depth, sampled 2x2, 1x1, 1x1 at `quality`. The encoder's
+// JPEG bytes from the system's own encoder: the picture sampled straight from
+// its view, 2x2, 1x1, 1x1 at `quality` (the bytes a copy into an image buffer
+// at the picture's own depth would give). The encoder's
 // raised errors become a Failure (code Other, detail "error N: message").
 Result<std::vector<std::uint8_t>> EncodeJpegOwn(const ImageView& picture, int quality);
 

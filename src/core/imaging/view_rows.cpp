@@ -4,6 +4,20 @@
 
 namespace tallyon {
 
+namespace {
+
+template <int Step>
+void SwapRedBlue(const std::uint8_t* p, int count, std::uint8_t* out)
+{
+    for (int i = 0; i < count; ++i, p += Step, out += 3) {
+        out[0] = p[2];
+        out[1] = p[1];
+        out[2] = p[0];
+    }
+}
+
+} // namespace
+
 void ReadRowRgb(const ImageView& view, int x, int y, int count, std::uint8_t* out)
 {
     const std::uint8_t* p = view.pixel(x, y);
@@ -28,6 +42,16 @@ void ReadRowRgb(const ImageView& view, int x, int y, int count, std::uint8_t* ou
         return;
     case PixelFormat::Bgr24:
     case PixelFormat::Bgra32:
+        // The pixels side by side (a camera frame, a bitmap): a fixed step the
+        // compiler can unroll.
+        if (step == 4) {
+            SwapRedBlue<4>(p, count, out);
+            return;
+        }
+        if (step == 3) {
+            SwapRedBlue<3>(p, count, out);
+            return;
+        }
         for (int i = 0; i < count; ++i, p += step, out += 3) {
             out[0] = p[2];
             out[1] = p[1];

@@ -173,9 +173,10 @@ std::vector<CellCentre> CellCentresOf(const ImageView& image, const CardTemplate
     if (!geometry.frame.found || image.isNull() || image.width() > kMaxRunImageSide
         || image.height() > kMaxRunImageSide || !CheckTemplate(cardTemplate, 0))
         return centres;
+    for (const Point16& corner : geometry.frame.corners)
+        if (corner.x < 0 || corner.y < 0 || corner.x >= image.width() || corner.y >= image.height())
+            return centres; // another picture than the one read
     const RunSurface surface = MakeRunSurface(image);
-    if (surface.step != geometry.step)
-        return centres; // another picture than the one read
     CellGreyMatrix cells;
     const Orientation o = geometry.orientation == Orientation::Unknown ? Orientation::Upright : geometry.orientation;
     if (!SampleGrid(surface, cardTemplate, geometry.frame, o, geometry.grid, cells, &centres))

@@ -120,18 +120,17 @@ struct CardReading {
     std::vector<CellCentre> centres;      // when ReadOptions::keepCellCentres
 };
 
-// What rebuilds where the cells of a reading lie: the frame found, the
-// orientation used and the grid model, with the sampling step of the picture.
+// What rebuilds where the cells of a reading lie: the frame found (in the
+// pixels of the full-size picture), the orientation used and the grid model.
 struct CardGeometry {
     FrameGeometry frame;
     Orientation orientation = Orientation::Unknown;
     GridModel grid = GridModel::Projective;
-    int step = 1;
 };
 
 inline CardGeometry GeometryOf(const CardReading& reading, const ReadOptions& options)
 {
-    return CardGeometry{reading.frame, reading.orientation, options.grid, reading.step};
+    return CardGeometry{reading.frame, reading.orientation, options.grid};
 }
 
 // Reads one card. Touches nothing but its arguments, so it runs on any thread.
@@ -148,8 +147,8 @@ CardReading ReadCard(const ImageView& image,
 // The sampled cell centres of the picture a reading was made of, rebuilt from
 // the geometry kept with it: the cells are placed and pulled onto the printed
 // cells exactly as the reading did, without looking for the frame or the
-// orientation again. Empty when the geometry has no frame, or `image` is not
-// the picture the geometry was found on (its sampling step differs).
+// orientation again. Empty when the geometry has no frame, or its corners lie
+// outside `image` (another picture than the one read).
 std::vector<CellCentre> CellCentresOf(const ImageView& image, const CardTemplate& cardTemplate,
                                       const CardGeometry& geometry);
 

@@ -74,21 +74,13 @@ std::string FileStem(std::string_view text)
     return stem;
 }
 
-Result<fs::path> WriteNewFile(const fs::path& folder, std::string_view stem, std::string_view extension,
-                              std::string_view bytes)
+namespace {
+
+// Moves the written temporary file to "<folder>/<base><extension>" or the
+// first free numbered name; removes it when that fails.
+Result<fs::path> MoveToNewName(const std::string& tempName, const fs::path& folder, const std::string& base,
+                               std::string_view extension)
 {
-    const std::string base = FileStem(stem);
-    std::string tempName = (folder / ".tallyon-export-XXXXXX").string();
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0)
-        return WriteFailure(folder, errno);
-    ::fchmod(fd, 0644);
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(tempName.c_str());
-        return WriteFailure(folder / (base + std::string(extension)), written ? errno : writeError);
-    }
     for (int number = 1; number <= kMaxNumberedExports; ++number) {
         std::string name = base;
         if (number > 1)
@@ -111,6 +103,43 @@ Result<fs::path> WriteNewFile(const fs::path& folder, std::string_view stem, std
     }
     ::unlink(tempName.c_str());
     return MakeFailure(FailureCode::WriteFailed, "too many exports named " + base + " in " + folder.string());
+}
+
+} // namespace
+
+Result<fs::path> WriteNewFile(const fs::path& folder, std::string_view stem, std::string_view extension,
+                              std::string_view bytes)
+{
+    const std::string base = FileStem(stem);
+    std::string tempName = (folder / ".tallyon-export-XXXXXX").string();
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0)
+        return WriteFailure(folder, errno);
+    ::fchmod(fd, 0644);
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(tempName.c_str());
+        return WriteFailure(folder / (base + std::string(extension)), written ? errno : writeError);
+    }
+    return MoveToNewName(tempName, folder, base, extension);
+}
+
+Result<fs::path> WriteNewFileWith(const fs::path& folder, std::string_view stem, std::string_view extension,
+                                  const std::function<Result<void>(const fs::path&)>& write)
+{
+    const std::string base = FileStem(stem);
+    std::string tempName = (folder / ".tallyon-export-XXXXXX").string();
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0)
+        return WriteFailure(folder, errno);
+    ::close(fd);
+    if (auto written = write(tempName); !written) {
+        ::unlink(tempName.c_str());
+        return written.error();
+    }
+    ::chmod(tempName.c_str(), 0644);
+    return MoveToNewName(tempName, folder, base, extension);
 }
 
 } // namespace tallyon

@@ -4,6 +4,7 @@
 // "class3 (3).xlsx" and so on. A file appears complete or not at all.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ namespace tallyon {
 // refuses; nothing is left behind then.
 Result<std::filesystem::path> WriteNewFile(const std::filesystem::path& folder, std::string_view stem,
                                            std::string_view extension, std::string_view bytes);
+
+// The same, for content too large to hold: `write` writes the whole file at
+// the temporary path it is given (it may replace that file) and flushes it to
+// disk; its failure is returned as it is, and nothing is left behind.
+Result<std::filesystem::path> WriteNewFileWith(const std::filesystem::path& folder, std::string_view stem,
+                                               std::string_view extension,
+                                               const std::function<Result<void>(const std::filesystem::path&)>& write);
 
 // A text made fit to be a file name (see WriteNewFile).
 std::string FileStem(std::string_view text);

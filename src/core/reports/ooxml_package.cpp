@@ -1,5 +1,7 @@
 #include "reports/ooxml_package.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -15,6 +17,10 @@ namespace {
 constexpr std::string_view kContentTypesPart = "[Content_Types].xml";
 // Compression level of written parts: the usual default of zip tools.
 constexpr zip_uint32_t kDeflateLevel = 6;
+// Streamed parts are the large ones (a sheet of every examinee's answers):
+// deflating them at the default level would take most of an export's time.
+// The fastest level costs them about a third more bytes.
+constexpr zip_uint32_t kStreamDeflateLevel = 1;
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -36,7 +42,106 @@ std::string ZipErrorText(zip_error_t* error)
     return text ? text : "unknown zip error";
 }
 
+// A libzip source reading a streamed part: pieces from the stream, handed out
+// as libzip asks for bytes.
+struct StreamSource {
+    const PartStreamFactory* open = nullptr;
+    std::unique_ptr<PartStream> stream;
+    std::string piece;
+    std::size_t offset = 0;
+    bool done = false;
+    zip_error_t error;
+
+    static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* self = static_cast<StreamSource*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->stream = (*self->open)();
+            self->piece.clear();
+            self->offset = 0;
+            self->done = !self->stream;
+            return 0;
+        case ZIP_SOURCE_READ: return self->read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+            self->stream.reset();
+            self->piece = std::string();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat); // the size is not known before the part is made
+            return 0;
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&self->error);
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
+        default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+    zip_int64_t read(char* data, zip_uint64_t length)
+    {
+        zip_uint64_t given = 0;
+        while (given < length) {
+            if (offset == piece.size()) {
+                if (done)
+                    break;
+                piece.clear();
+                offset = 0;
+                done = !stream->next(piece);
+                continue;
+            }
+            const std::size_t n = std::min<std::size_t>(piece.size() - offset, length - given);
+            std::copy_n(piece.data() + offset, n, data + given);
+            offset += n;
+            given += n;
+        }
+        return static_cast<zip_int64_t>(given);
+    }
+};
+
+// Adds every part to an archive opened for writing; "" or the reason.
+std::string AddParts(zip_t* archive, const std::vector<OoxmlPackage::PartView>& parts)
+{
+    for (const OoxmlPackage::PartView& part : parts) {
+        zip_source_t* source = nullptr;
+        if (part.stream) {
+            auto* state = new StreamSource;
+            state->open = part.stream;
+            zip_error_init(&state->error);
+            source = zip_source_function(archive, StreamSource::Callback, state);
+            if (!source) {
+                zip_error_fini(&state->error);
+                delete state;
+            }
+        } else {
+            source = zip_source_buffer(archive, part.content->data(), part.content->size(), 0);
+        }
+        if (!source)
+            return "cannot add part " + *part.name;
+        const zip_int64_t index = zip_file_add(archive, part.name->c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            return "cannot add part " + *part.name + ": " + zip_strerror(archive);
+        }
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 part.stream ? kStreamDeflateLevel : kDeflateLevel);
+    }
+    return {};
+}
+
 } // namespace
+
+std::vector<OoxmlPackage::PartView> OoxmlPackage::partViews() const
+{
+    std::vector<PartView> views;
+    for (const Part& part : m_parts)
+        views.push_back(PartView{&part.name, &part.content, part.stream ? &part.stream : nullptr});
+    return views;
+}
 
 Result<OoxmlPackage> OoxmlPackage::Open(std::string_view bytes)
 {
@@ -91,7 +196,7 @@ Result<OoxmlPackage> OoxmlPackage::Open(std::string_view bytes)
         if (done != static_cast<zip_int64_t>(content.size()) || zip_fread(file.get(), &extra, 1) != 0)
             return PackageFailure("part " + name + " of the package is damaged");
         unpacked += content.size();
-        package.m_parts.push_back(Part{name, std::move(content)});
+        package.m_parts.push_back(Part{name, std::move(content), nullptr});
     }
     return package;
 }
@@ -100,8 +205,13 @@ const std::string* OoxmlPackage::part(std::string_view name) const
 {
     for (const Part& part : m_parts)
         if (part.name == name)
-            return &part.content;
+            return part.stream ? nullptr : &part.content;
     return nullptr;
+}
+
+bool OoxmlPackage::hasPart(std::string_view name) const
+{
+    return std::any_of(m_parts.begin(), m_parts.end(), [&](const Part& part) { return part.name == name; });
 }
 
 void OoxmlPackage::setPart(std::string_view name, std::string content)
@@ -109,10 +219,23 @@ void OoxmlPackage::setPart(std::string_view name, std::string content)
     for (Part& part : m_parts) {
         if (part.name == name) {
             part.content = std::move(content);
+            part.stream = nullptr;
             return;
         }
     }
-    m_parts.push_back(Part{std::string(name), std::move(content)});
+    m_parts.push_back(Part{std::string(name), std::move(content), nullptr});
+}
+
+void OoxmlPackage::setPartStream(std::string_view name, PartStreamFactory open)
+{
+    for (Part& part : m_parts) {
+        if (part.name == name) {
+            part.content = std::string();
+            part.stream = std::move(open);
+            return;
+        }
+    }
+    m_parts.push_back(Part{std::string(name), std::string(), std::move(open)});
 }
 
 bool OoxmlPackage::removePart(std::string_view name)
@@ -157,17 +280,8 @@ Result<std::string> OoxmlPackage::toBytes() const
         zip_source_free(output);
         return MakeFailure(FailureCode::WriteFailed, std::move(detail));
     };
-    for (const Part& part : m_parts) {
-        zip_source_t* source = zip_source_buffer(archive, part.content.data(), part.content.size(), 0);
-        if (!source)
-            return fail("cannot add part " + part.name);
-        const zip_int64_t index = zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            return fail("cannot add part " + part.name + ": " + zip_strerror(archive));
-        }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel);
-    }
+    if (const std::string failure = AddParts(archive, partViews()); !failure.empty())
+        return fail(failure);
     if (zip_close(archive) != 0)
         return fail(std::string("cannot write the package: ") + zip_strerror(archive));
 
@@ -190,6 +304,44 @@ Result<std::string> OoxmlPackage::toBytes() const
     zip_source_close(output);
     zip_source_free(output);
     return bytes;
+}
+
+Result<void> OoxmlPackage::writeTo(const std::filesystem::path& file) const
+{
+    int errorCode = 0;
+    // libzip writes a temporary file beside `file` and renames it over `file`
+    // when the archive is closed.
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, errorCode);
+        const std::string text = ZipErrorText(&error);
+        zip_error_fini(&error);
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": cannot create the package: " + text);
+    }
+    if (const std::string failure = AddParts(archive, partViews()); !failure.empty()) {
+        zip_discard(archive);
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": " + failure);
+    }
+    if (zip_close(archive) != 0) {
+        const std::string text = zip_strerror(archive);
+        zip_discard(archive);
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": cannot write the package: " + text);
+    }
+    // Flushed to disk like every other save, so a crash cannot leave an
+    // empty or half-written file under the name.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!flushed)
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": cannot flush the package to disk");
+    const int dir = ::open(file.has_parent_path() ? file.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
 }
 
 std::string ResolvePartName(std::string_view sourcePart, std::string_view target)

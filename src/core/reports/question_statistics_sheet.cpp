@@ -172,7 +172,7 @@ Result<void> AppendWorksheet(OoxmlPackage& package, const std::string& workbookP
     // A part name, relationship id and sheet id that nothing uses yet.
     const std::string folder = workbookPart.substr(0, workbookPart.rfind('/') + 1);
     int number = 1;
-    while (package.part(folder + "worksheets/sheet" + std::to_string(number) + ".xml"))
+    while (package.hasPart(folder + "worksheets/sheet" + std::to_string(number) + ".xml"))
         ++number;
     const std::string partName = folder + "worksheets/sheet" + std::to_string(number) + ".xml";
 

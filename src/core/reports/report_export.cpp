@@ -30,17 +30,6 @@ Result<std::string> ReadTemplate(const DataFolder& data, std::string_view name)
     return bytes;
 }
 
-Result<std::string> FilledWorkbook(const DataFolder& data, const ReportData& report)
-{
-    auto bytes = ReadTemplate(data, kWorkbookTemplate);
-    if (!bytes)
-        return bytes.error();
-    auto filled = FillScoreWorkbook(*bytes, report);
-    if (!filled)
-        return ExportFailure(filled.error());
-    return filled;
-}
-
 std::string DocumentStem(int document, const ReportData& report)
 {
     const ReportCaptions& c = report.captions;
@@ -72,13 +61,15 @@ Result<fs::path> ResultsFolder(const DataFolder& data)
 
 Result<fs::path> ExportWorkbook(const DataFolder& data, const ReportData& report)
 {
-    auto filled = FilledWorkbook(data, report);
-    if (!filled)
-        return filled.error();
+    auto templateBytes = ReadTemplate(data, kWorkbookTemplate);
+    if (!templateBytes)
+        return templateBytes.error();
     auto folder = ResultsFolder(data);
     if (!folder)
         return folder.error();
-    auto written = WriteNewFile(*folder, report.title, ".xlsx", *filled);
+    auto written = WriteNewFileWith(*folder, report.title, ".xlsx", [&](const fs::path& file) {
+        return WriteScoreWorkbook(*templateBytes, report, file);
+    });
     if (!written)
         return ExportFailure(written.error());
     return written;
@@ -86,10 +77,10 @@ Result<fs::path> ExportWorkbook(const DataFolder& data, const ReportData& report
 
 Result<void> ExportWorkbookTo(const DataFolder& data, const ReportData& report, const fs::path& file)
 {
-    auto filled = FilledWorkbook(data, report);
-    if (!filled)
-        return filled.error();
-    if (auto written = WriteFileAtomic(file, *filled); !written)
+    auto templateBytes = ReadTemplate(data, kWorkbookTemplate);
+    if (!templateBytes)
+        return templateBytes.error();
+    if (auto written = WriteScoreWorkbook(*templateBytes, report, file); !written)
         return ExportFailure(written.error());
     return {};
 }

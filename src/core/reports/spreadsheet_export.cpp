@@ -1,5 +1,6 @@
 #include "reports/spreadsheet_export.h"
 
+#include <memory>
 #include <vector>
 
 #include "common/text.h"
@@ -114,6 +115,66 @@ Result<WorkbookParts> FindWorkbookParts(const OoxmlPackage& package)
 
 // --- sheet contents ------------------------------------------------------
 
+// The number an answer text stands for, as ParseNumber reads it; answers are
+// short runs of option digits, read here without the general parser.
+double AnswerNumber(std::string_view answer)
+{
+    if (answer.empty() || answer.size() > 15)
+        return ParseNumber(answer);
+    long long value = 0;
+    for (const char c : answer) {
+        if (c < '0' || c > '9')
+            return ParseNumber(answer);
+        value = value * 10 + (c - '0');
+    }
+    return static_cast<double>(value);
+}
+
+// What the wrong-answer sheets ask of every answer of every examinee, with
+// each key's number and each question's number text worked out once: whether
+// the answer differs from the key as a number (IsWrongAnswer), and the list of
+// wrongly marked options (SpreadsheetWrongList).
+class WrongAnswers {
+public:
+    explicit WrongAnswers(const ReportData& data) : m_data(data)
+    {
+        for (int q = 1; q <= data.questionCount(); ++q) {
+            m_keys.push_back(ParseNumber(data.questions[static_cast<std::size_t>(q - 1)].answer));
+            m_numbers.push_back(FormatGeneral(static_cast<double>(q)));
+        }
+    }
+
+    bool wrong(const ReportExaminee& examinee, int question) const
+    {
+        return AnswerNumber(examinee.answer(question)) != m_keys[static_cast<std::size_t>(question - 1)];
+    }
+
+    std::string list(const ReportExaminee& examinee) const
+    {
+        std::string list;
+        if (!examinee.hasCard)
+            return list;
+        for (int q = 1; q <= m_data.questionCount(); ++q) {
+            if (!wrong(examinee, q))
+                continue;
+            const std::string_view answer = examinee.answer(q);
+            for (char option = '1'; option <= '7'; ++option) {
+                if (answer.find(option) == std::string_view::npos)
+                    continue;
+                list += m_numbers[static_cast<std::size_t>(q - 1)];
+                list += static_cast<char>('A' + (option - '1'));
+                list += '.';
+            }
+        }
+        return list;
+    }
+
+private:
+    const ReportData& m_data;
+    std::vector<double> m_keys;
+    std::vector<std::string> m_numbers;
+};
+
 void SetCaption(Worksheet& sheet, int row, int column, const std::string& caption)
 {
     if (!caption.empty())
@@ -148,19 +209,20 @@ void FillResults(Worksheet& sheet, const ReportData& data)
         SetCaption(sheet, kCaptionRow, column, *captions[column - 1]);
     for (int k = 1; k <= data.itemCount(); ++k)
         sheet.setText(kCaptionRow, 6 + k, data.itemNames[static_cast<std::size_t>(k - 1)]);
-    for (std::size_t i = 0; i < data.examinees.size(); ++i) {
-        const ReportExaminee& examinee = data.examinees[i];
-        const int row = DataRow(i);
-        sheet.setText(row, 1, examinee.examNumber);
-        sheet.setText(row, 2, examinee.name);
-        sheet.setNumber(row, 3, ParseNumber(examinee.total));
-        sheet.setNumber(row, 4, ParseNumber(examinee.rank));
-        sheet.setNumber(row, 5, ParseNumber(examinee.cardScore));
-        sheet.setNumber(row, 6, ParseNumber(examinee.additionalScore));
-        for (int k = 1; k <= data.itemCount(); ++k) {
-            const std::size_t slot = static_cast<std::size_t>(k - 1);
-            sheet.setText(row, 6 + k, slot < examinee.items.size() ? examinee.items[slot] : std::string());
-        }
+}
+
+void ResultsRow(const ReportData& data, int index, RowWriter& row)
+{
+    const ReportExaminee& examinee = data.examinees[static_cast<std::size_t>(index)];
+    row.setText(1, examinee.examNumber);
+    row.setText(2, examinee.name);
+    row.setNumber(3, ParseNumber(examinee.total));
+    row.setNumber(4, ParseNumber(examinee.rank));
+    row.setNumber(5, ParseNumber(examinee.cardScore));
+    row.setNumber(6, ParseNumber(examinee.additionalScore));
+    for (int k = 1; k <= data.itemCount(); ++k) {
+        const std::size_t slot = static_cast<std::size_t>(k - 1);
+        row.setText(6 + k, slot < examinee.items.size() ? examinee.items[slot] : std::string());
     }
 }
 
@@ -222,17 +284,19 @@ void FillAnswers(Worksheet& sheet, const ReportData& data)
         sheet.setText(kCaptionRow, q + 2, QuestionCaption(q));
     for (int k = 1; k <= data.itemCount(); ++k)
         sheet.setText(kCaptionRow, questions + 2 + k, data.itemNames[static_cast<std::size_t>(k - 1)]);
-    for (std::size_t i = 0; i < data.examinees.size(); ++i) {
-        const ReportExaminee& examinee = data.examinees[i];
-        const int row = DataRow(i);
-        sheet.setText(row, 1, examinee.examNumber);
-        sheet.setText(row, 2, examinee.name);
-        for (int q = 1; q <= questions; ++q)
-            sheet.setText(row, q + 2, examinee.answer(q));
-        for (int k = 1; k <= data.itemCount(); ++k) {
-            const std::size_t slot = static_cast<std::size_t>(k - 1);
-            sheet.setText(row, questions + 2 + k, slot < examinee.items.size() ? examinee.items[slot] : std::string());
-        }
+}
+
+void AnswersRow(const ReportData& data, int index, RowWriter& row)
+{
+    const ReportExaminee& examinee = data.examinees[static_cast<std::size_t>(index)];
+    const int questions = data.questionCount();
+    row.setText(1, examinee.examNumber);
+    row.setText(2, examinee.name);
+    for (int q = 1; q <= questions; ++q)
+        row.setText(q + 2, examinee.answer(q));
+    for (int k = 1; k <= data.itemCount(); ++k) {
+        const std::size_t slot = static_cast<std::size_t>(k - 1);
+        row.setText(questions + 2 + k, slot < examinee.items.size() ? examinee.items[slot] : std::string());
     }
 }
 
@@ -244,15 +308,25 @@ void FillWrongAnswers(Worksheet& sheet, const ReportData& data)
     SetCaption(sheet, kCaptionRow, kColumnB, c.name);
     SetCaption(sheet, kCaptionRow, kColumnC, c.total);
     SetCaption(sheet, kCaptionRow, kColumnD, c.wrongAnswers);
-    for (std::size_t i = 0; i < data.examinees.size(); ++i) {
-        const ReportExaminee& examinee = data.examinees[i];
-        const int row = DataRow(i);
-        sheet.setText(row, 1, examinee.examNumber);
-        sheet.setText(row, 2, examinee.name);
-        sheet.setNumber(row, 3, ParseNumber(examinee.total));
-        sheet.setText(row, 4, SpreadsheetWrongList(data, examinee));
-    }
 }
+
+class WrongAnswerRows final : public RowSource {
+public:
+    explicit WrongAnswerRows(const ReportData& data) : m_data(data), m_wrong(data) {}
+
+    void row(int index, RowWriter& row) override
+    {
+        const ReportExaminee& examinee = m_data.examinees[static_cast<std::size_t>(index)];
+        row.setText(1, examinee.examNumber);
+        row.setText(2, examinee.name);
+        row.setNumber(3, ParseNumber(examinee.total));
+        row.setText(4, m_wrong.list(examinee));
+    }
+
+private:
+    const ReportData& m_data;
+    WrongAnswers m_wrong;
+};
 
 void FillScores(Worksheet& sheet, const ReportData& data)
 {
@@ -262,38 +336,98 @@ void FillScores(Worksheet& sheet, const ReportData& data)
     SetCaption(sheet, kCaptionRow, kColumnB, c.name);
     for (int q = 1; q <= data.questionCount(); ++q)
         sheet.setText(kCaptionRow, q + 2, QuestionCaption(q));
-    for (std::size_t i = 0; i < data.examinees.size(); ++i) {
-        const ReportExaminee& examinee = data.examinees[i];
-        const int row = DataRow(i);
-        sheet.setText(row, 1, examinee.examNumber);
-        sheet.setText(row, 2, examinee.name);
-        for (int q = 1; q <= data.questionCount(); ++q)
-            sheet.setNumber(row, q + 2, static_cast<double>(examinee.score(q)));
-    }
+}
+
+void ScoresRow(const ReportData& data, int index, RowWriter& row)
+{
+    const ReportExaminee& examinee = data.examinees[static_cast<std::size_t>(index)];
+    row.setText(1, examinee.examNumber);
+    row.setText(2, examinee.name);
+    for (int q = 1; q <= data.questionCount(); ++q)
+        row.setNumber(q + 2, static_cast<double>(examinee.score(q)));
 }
 
 void FillWrongByQuestion(Worksheet& sheet, const ReportData& data)
 {
     WriteHead(sheet, data, data.captions.wrongByQuestionHeading);
-    const int examinees = static_cast<int>(data.examinees.size());
-    for (int q = 1; q <= data.questionCount(); ++q) {
+    for (int q = 1; q <= data.questionCount(); ++q)
         sheet.setText(kCaptionRow, q, QuestionCaption(q));
-        const std::string& key = data.questions[static_cast<std::size_t>(q - 1)].answer;
-        int row = kFirstDataRow;
-        for (const ReportExaminee& examinee : data.examinees) {
-            if (!IsWrongAnswer(examinee.answer(q), key))
-                continue;
-            sheet.setText(row++, q, Trim(examinee.examNumber) + " " + Trim(examinee.name));
-        }
-        // The whole block is written, so the rest of the column is empty cells.
-        for (; row < kFirstDataRow + examinees; ++row)
-            sheet.setText(row, q, {});
-    }
 }
 
-using SheetFiller = void (*)(Worksheet&, const ReportData&);
-constexpr SheetFiller kFillers[kScoreWorkbookSheets] = {
-    FillResults, FillStatistics, FillQuestions, FillAnswers, FillWrongAnswers, FillScores, FillWrongByQuestion,
+// Column q lists, from row 6 down, the examinees who answered question q
+// wrongly; the rest of the block down to the last examinee's row is written
+// as empty cells. Made row by row: each column keeps the examinee its next
+// entry is searched from.
+class WrongByQuestionRows final : public RowSource {
+public:
+    explicit WrongByQuestionRows(const ReportData& data)
+        : m_data(data), m_wrong(data), m_next(static_cast<std::size_t>(data.questionCount()), 0)
+    {
+    }
+
+    void row(int, RowWriter& row) override
+    {
+        const std::size_t examinees = m_data.examinees.size();
+        for (int q = 1; q <= m_data.questionCount(); ++q) {
+            std::size_t& next = m_next[static_cast<std::size_t>(q - 1)];
+            while (next < examinees && !m_wrong.wrong(m_data.examinees[next], q))
+                ++next;
+            if (next == examinees) {
+                row.setText(q, {});
+                continue;
+            }
+            const ReportExaminee& examinee = m_data.examinees[next++];
+            row.setText(q, Trim(examinee.examNumber) + " " + Trim(examinee.name));
+        }
+    }
+
+private:
+    const ReportData& m_data;
+    WrongAnswers m_wrong;
+    std::vector<std::size_t> m_next;
+};
+
+// Rows made by a function of the report and the row's index.
+class FunctionRows final : public RowSource {
+public:
+    using Function = void (*)(const ReportData&, int, RowWriter&);
+    FunctionRows(const ReportData& data, Function function) : m_data(data), m_function(function) {}
+    void row(int index, RowWriter& row) override { m_function(m_data, index, row); }
+
+private:
+    const ReportData& m_data;
+    Function m_function;
+};
+
+template <FunctionRows::Function function>
+std::unique_ptr<RowSource> RowsOf(const ReportData& data)
+{
+    return std::make_unique<FunctionRows>(data, function);
+}
+
+template <class Rows>
+std::unique_ptr<RowSource> RowsOf(const ReportData& data)
+{
+    return std::make_unique<Rows>(data);
+}
+
+// How a sheet is filled: `head` writes the cells the sheet holds (the header
+// block, captions, small tables); `rows`, when set, makes the data rows from
+// row 6 down, one per examinee, while the workbook is written, so a sheet of
+// ten thousand examinees is never held as cells.
+struct SheetFill {
+    void (*head)(Worksheet&, const ReportData&);
+    std::unique_ptr<RowSource> (*rows)(const ReportData&);
+};
+
+constexpr SheetFill kFills[kScoreWorkbookSheets] = {
+    {FillResults, RowsOf<ResultsRow>},
+    {FillStatistics, nullptr},
+    {FillQuestions, nullptr},
+    {FillAnswers, RowsOf<AnswersRow>},
+    {FillWrongAnswers, RowsOf<WrongAnswerRows>},
+    {FillScores, RowsOf<ScoresRow>},
+    {FillWrongByQuestion, RowsOf<WrongByQuestionRows>},
 };
 
 void RemoveCalculationChain(OoxmlPackage& package, const WorkbookParts& parts)
@@ -331,9 +465,9 @@ void RemoveCalculationChain(OoxmlPackage& package, const WorkbookParts& parts)
     }
 }
 
-} // namespace
-
-Result<std::string> FillScoreWorkbook(std::string_view templateBytes, const ReportData& data)
+// The template with every sheet filled; the sheets are made as the package is
+// written, which must happen while `data` lives.
+Result<OoxmlPackage> FilledPackage(std::string_view templateBytes, const ReportData& data)
 {
     auto package = OoxmlPackage::Open(templateBytes);
     if (!package)
@@ -350,12 +484,17 @@ Result<std::string> FillScoreWorkbook(std::string_view templateBytes, const Repo
         const std::string* text = partName.empty() ? nullptr : package->part(partName);
         if (!text)
             return TemplateFailure("worksheet " + std::to_string(n + 1) + " is missing");
-        auto sheet = Worksheet::Parse(*text);
-        if (!sheet)
-            return TemplateFailure("worksheet " + std::to_string(n + 1) + ": " + sheet.error().detail);
+        auto parsed = Worksheet::Parse(*text);
+        if (!parsed)
+            return TemplateFailure("worksheet " + std::to_string(n + 1) + ": " + parsed.error().detail);
+        auto sheet = std::make_shared<Worksheet>(std::move(*parsed));
         sheet->setPrototypeRow(kFirstDataRow);
-        kFillers[n](*sheet, data);
-        package->setPart(partName, sheet->serialize());
+        const SheetFill& fill = kFills[n];
+        fill.head(*sheet, data);
+        if (fill.rows)
+            sheet->streamRows(kFirstDataRow, static_cast<int>(data.examinees.size()),
+                              [&data, rows = fill.rows] { return rows(data); });
+        package->setPartStream(partName, [sheet] { return sheet->serializer(); });
     }
     // One sheet more, after the template's seven.
     if (auto added = AppendQuestionStatisticsSheet(*package, parts->workbook, data); !added)
@@ -363,7 +502,25 @@ Result<std::string> FillScoreWorkbook(std::string_view templateBytes, const Repo
     RemoveCalculationChain(*package, *parts);
     if (auto typed = SetContentType(*package, parts->workbook, kWorkbookContentType); !typed)
         return TemplateFailure(typed.error().detail);
+    return package;
+}
+
+} // namespace
+
+Result<std::string> FillScoreWorkbook(std::string_view templateBytes, const ReportData& data)
+{
+    auto package = FilledPackage(templateBytes, data);
+    if (!package)
+        return package.error();
     return package->toBytes();
+}
+
+Result<void> WriteScoreWorkbook(std::string_view templateBytes, const ReportData& data, const std::filesystem::path& file)
+{
+    auto package = FilledPackage(templateBytes, data);
+    if (!package)
+        return package.error();
+    return package->writeTo(file);
 }
 
 } // namespace tallyon

@@ -16,6 +16,7 @@
 // Every sheet gets the paper name in "B2" and the date in "B3"; data rows
 // start at row 6, their captions stand in row 5.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,10 @@ constexpr int kScoreWorkbookSheets = 7;
 // Fills the template. BadFormat (detail says why) when the template is not a
 // workbook with seven worksheets.
 Result<std::string> FillScoreWorkbook(std::string_view templateBytes, const ReportData& data);
+
+// The filled workbook written to `file` (replaced crash-safely). BadFormat as
+// above; WriteFailed when the file cannot be written.
+Result<void> WriteScoreWorkbook(std::string_view templateBytes, const ReportData& data,
+                                const std::filesystem::path& file);
 
 } // namespace tallyon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -16,14 +17,14 @@ namespace {
 
 constexpr std::string_view kSheetDataMarker = "tallyon-sheet-data";
 
-enum class CellKind : std::uint8_t { Blank, Number, Text, Raw };
+enum class CellKind : std::uint8_t { Blank, Number, Text, Raw, RowText };
 
 struct Cell {
     int column = 0;
     int style = -1;         // index of the cell format, -1 for none
     CellKind kind = CellKind::Blank;
     bool written = false;   // written by the export (not the template's own)
-    std::uint32_t index = 0; // Text: into texts; Raw: into raws
+    std::uint32_t index = 0; // Text: into texts; Raw: into raws; RowText: into the streamed row's texts
     double number = 0;
 };
 
@@ -45,6 +46,30 @@ std::string NumberText(double value)
     return std::string(buffer, result.ptr);
 }
 
+// The used range of the rows written so far.
+struct UsedRange {
+    int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
+
+    void add(int number, const Row& row)
+    {
+        if (row.cells.empty())
+            return;
+        if (minRow == 0)
+            minRow = number;
+        maxRow = number;
+        minColumn = minColumn == 0 ? row.cells.front().column : std::min(minColumn, row.cells.front().column);
+        maxColumn = std::max(maxColumn, row.cells.back().column);
+    }
+};
+
+bool InSheet(int row, int column)
+{
+    return row >= 1 && row <= Worksheet::kMaxRows && column >= 1 && column <= Worksheet::kMaxColumns;
+}
+
+// Serialized rows are handed out in pieces of about this size.
+constexpr std::size_t kPieceBytes = 1 << 16;
+
 } // namespace
 
 struct Worksheet::Impl {
@@ -57,6 +82,11 @@ struct Worksheet::Impl {
 
     int prototypeRow = 0;
     Row prototype;
+
+    // Rows written by a RowSource while the part is serialized.
+    int streamFirst = 0;
+    int streamCount = 0;
+    RowSourceFactory streamOpen;
 
     std::uint32_t internText(std::string_view text)
     {
@@ -80,7 +110,13 @@ struct Worksheet::Impl {
     Cell& cellAt(int rowNumber, int column)
     {
         auto [rowIt, newRow] = rows.try_emplace(rowNumber);
-        Row& row = rowIt->second;
+        return cellIn(rowIt->second, newRow, rowNumber, column);
+    }
+
+    // The cell of `row` (row number `rowNumber`) at `column`, made when
+    // missing; `newRow` when this write makes the row.
+    Cell& cellIn(Row& row, bool newRow, int rowNumber, int column) const
+    {
         const bool fromPrototype = prototypeRow > 0 && rowNumber >= prototypeRow;
         if (newRow && fromPrototype)
             row.attributes = prototype.attributes;
@@ -101,7 +137,33 @@ struct Worksheet::Impl {
         return *row.cells.insert(it, cell);
     }
 
-    void appendCell(std::string& out, int rowNumber, const Cell& cell) const
+    void appendRow(std::string& out, int number, const Row& row, const std::vector<std::string>* rowTexts) const
+    {
+        out += '<';
+        out += prefix;
+        out += "row r=\"";
+        out += std::to_string(number);
+        out += '"';
+        for (const auto& [name, value] : row.attributes) {
+            out += ' ';
+            out += name;
+            out += "=\"";
+            AppendEscaped(out, value);
+            out += '"';
+        }
+        if (row.cells.empty()) {
+            out += "/>";
+            return;
+        }
+        out += '>';
+        for (const Cell& cell : row.cells)
+            appendCell(out, number, cell, rowTexts);
+        out += "</";
+        out += prefix;
+        out += "row>";
+    }
+
+    void appendCell(std::string& out, int rowNumber, const Cell& cell, const std::vector<std::string>* rowTexts) const
     {
         if (cell.kind == CellKind::Raw) {
             out += raws[cell.index];
@@ -132,8 +194,9 @@ struct Worksheet::Impl {
             out += prefix;
             out += "c>";
             return;
-        case CellKind::Text: {
-            const std::string& text = *texts[cell.index];
+        case CellKind::Text:
+        case CellKind::RowText: {
+            const std::string& text = cell.kind == CellKind::Text ? *texts[cell.index] : (*rowTexts)[cell.index];
             out += " t=\"inlineStr\"><";
             out += prefix;
             out += "is><";
@@ -277,56 +340,218 @@ std::optional<std::string> Worksheet::writtenValue(int row, int column) const
     return std::nullopt;
 }
 
+void Worksheet::streamRows(int first, int count, RowSourceFactory open)
+{
+    m_impl->streamFirst = first;
+    m_impl->streamCount = open ? std::max(count, 0) : 0;
+    m_impl->streamOpen = std::move(open);
+}
+
+namespace {
+
+// The cells one streamed row receives, on a copy of what the sheet holds for
+// that row. When measuring, texts are not kept: only where cells are counts.
+class StreamRowWriter final : public RowWriter {
+public:
+    StreamRowWriter(const Worksheet::Impl& impl, bool measuring) : m_impl(impl), m_measuring(measuring) {}
+
+    // Starts row `number`; false when the sheet holds nothing for it.
+    void begin(int number)
+    {
+        m_number = number;
+        m_texts.clear();
+        const auto held = m_impl.rows.find(number);
+        m_exists = held != m_impl.rows.end();
+        if (m_exists) {
+            m_row = held->second;
+        } else {
+            m_row.attributes.clear();
+            m_row.cells.clear();
+        }
+    }
+    bool exists() const { return m_exists; }
+    const Row& row() const { return m_row; }
+    const std::vector<std::string>& texts() const { return m_texts; }
+
+    void setText(int column, std::string_view text) override
+    {
+        if (!InSheet(m_number, column))
+            return;
+        Cell& cell = take(column);
+        cell.written = true;
+        if (text.empty()) {
+            cell.kind = CellKind::Blank;
+            return;
+        }
+        cell.kind = CellKind::RowText;
+        cell.index = 0;
+        if (!m_measuring) {
+            cell.index = static_cast<std::uint32_t>(m_texts.size());
+            m_texts.push_back(CleanXmlText(text));
+        }
+    }
+
+    void setNumber(int column, double value) override
+    {
+        if (!InSheet(m_number, column))
+            return;
+        Cell& cell = take(column);
+        cell.written = true;
+        if (!std::isfinite(value)) {
+            cell.kind = CellKind::Blank;
+            return;
+        }
+        cell.kind = CellKind::Number;
+        cell.number = value;
+    }
+
+private:
+    Cell& take(int column)
+    {
+        const bool newRow = !m_exists;
+        m_exists = true;
+        return m_impl.cellIn(m_row, newRow, m_number, column);
+    }
+
+    const Worksheet::Impl& m_impl;
+    const bool m_measuring;
+    int m_number = 0;
+    bool m_exists = false;
+    Row m_row;
+    std::vector<std::string> m_texts;
+};
+
+// Walks the rows of the part in order: the rows the sheet holds, with the
+// streamed block in its place (a held row inside the block is the base of the
+// streamed row of that number).
+class RowCursor {
+public:
+    RowCursor(const Worksheet::Impl& impl, bool measuring)
+        : m_impl(impl), m_held(impl.rows.begin()), m_writer(impl, measuring)
+    {
+        if (impl.streamCount > 0)
+            m_source = impl.streamOpen();
+    }
+
+    // The next row; false after the last.
+    bool next(int& number, const Row*& row, const std::vector<std::string>*& texts)
+    {
+        const int first = m_impl.streamFirst, end = m_impl.streamFirst + (m_source ? m_impl.streamCount : 0);
+        for (;;) {
+            while (m_held != m_impl.rows.end() && m_held->first >= first && m_held->first < end)
+                ++m_held;
+            const long long held = m_held != m_impl.rows.end() ? m_held->first : LLONG_MAX;
+            const long long streamed = first + m_index < end ? first + m_index : LLONG_MAX;
+            if (held == LLONG_MAX && streamed == LLONG_MAX)
+                return false;
+            if (held < streamed) {
+                number = m_held->first;
+                row = &m_held->second;
+                texts = nullptr;
+                ++m_held;
+                return true;
+            }
+            number = static_cast<int>(streamed);
+            m_writer.begin(number);
+            m_source->row(m_index++, m_writer);
+            if (!m_writer.exists())
+                continue; // nothing held and nothing written: no row
+            row = &m_writer.row();
+            texts = &m_writer.texts();
+            return true;
+        }
+    }
+
+private:
+    const Worksheet::Impl& m_impl;
+    std::map<int, Row>::const_iterator m_held;
+    StreamRowWriter m_writer;
+    std::unique_ptr<RowSource> m_source;
+    int m_index = 0;
+};
+
+class SheetSerializer final : public PartStream {
+public:
+    explicit SheetSerializer(const Worksheet::Impl& impl) : m_impl(impl)
+    {
+        // The used range heads the part, before the cells: a first pass over
+        // the rows measures it.
+        UsedRange range;
+        {
+            RowCursor measure(impl, true);
+            int number = 0;
+            const Row* row = nullptr;
+            const std::vector<std::string>* texts = nullptr;
+            while (measure.next(number, row, texts))
+                range.add(number, *row);
+        }
+        pugi::xml_document& document = const_cast<pugi::xml_document&>(impl.document);
+        for (pugi::xml_node child : document.document_element().children()) {
+            if (LocalName(child) != "dimension")
+                continue;
+            const std::string ref = range.minRow == 0 ? std::string("A1")
+                                                      : CellReference(range.minRow, range.minColumn) + ":"
+                                                            + CellReference(range.maxRow, range.maxColumn);
+            SetAttribute(child, "ref", ref);
+        }
+        m_head = SaveXml(impl.document);
+        const std::string marker = "<!--" + std::string(kSheetDataMarker) + "-->";
+        const std::size_t at = m_head.find(marker);
+        if (at != std::string::npos) {
+            m_tail = m_head.substr(at + marker.size());
+            m_head.resize(at);
+            m_cursor = std::make_unique<RowCursor>(impl, false);
+        }
+    }
+
+    bool next(std::string& out) override
+    {
+        switch (m_phase) {
+        case Phase::Head:
+            out += m_head;
+            m_head = std::string();
+            m_phase = m_cursor ? Phase::Rows : Phase::Done;
+            return true;
+        case Phase::Rows: {
+            const std::size_t start = out.size();
+            int number = 0;
+            const Row* row = nullptr;
+            const std::vector<std::string>* texts = nullptr;
+            while (out.size() - start < kPieceBytes && m_cursor->next(number, row, texts))
+                m_impl.appendRow(out, number, *row, texts);
+            if (out.size() - start < kPieceBytes) {
+                out += m_tail;
+                m_phase = Phase::Done;
+                m_cursor.reset();
+            }
+            return true;
+        }
+        case Phase::Done: return false;
+        }
+        return false;
+    }
+
+private:
+    enum class Phase { Head, Rows, Done };
+    const Worksheet::Impl& m_impl;
+    std::string m_head, m_tail;
+    std::unique_ptr<RowCursor> m_cursor;
+    Phase m_phase = Phase::Head;
+};
+
+} // namespace
+
+std::unique_ptr<PartStream> Worksheet::serializer() const
+{
+    return std::make_unique<SheetSerializer>(*m_impl);
+}
+
 std::string Worksheet::serialize() const
 {
-    const Impl& impl = *m_impl;
-    int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
-    std::string rowsXml;
-    for (const auto& [number, row] : impl.rows) {
-        rowsXml += '<';
-        rowsXml += impl.prefix;
-        rowsXml += "row r=\"";
-        rowsXml += std::to_string(number);
-        rowsXml += '"';
-        for (const auto& [name, value] : row.attributes) {
-            rowsXml += ' ';
-            rowsXml += name;
-            rowsXml += "=\"";
-            AppendEscaped(rowsXml, value);
-            rowsXml += '"';
-        }
-        if (row.cells.empty()) {
-            rowsXml += "/>";
-            continue;
-        }
-        rowsXml += '>';
-        for (const Cell& cell : row.cells)
-            impl.appendCell(rowsXml, number, cell);
-        rowsXml += "</";
-        rowsXml += impl.prefix;
-        rowsXml += "row>";
-        if (minRow == 0)
-            minRow = number;
-        maxRow = number;
-        minColumn = minColumn == 0 ? row.cells.front().column : std::min(minColumn, row.cells.front().column);
-        maxColumn = std::max(maxColumn, row.cells.back().column);
+    std::string text;
+    const auto stream = serializer();
+    while (stream->next(text)) {
     }
-
-    // The used range, which spreadsheet programs read before the cells.
-    pugi::xml_document& document = const_cast<pugi::xml_document&>(impl.document);
-    for (pugi::xml_node child : document.document_element().children()) {
-        if (LocalName(child) != "dimension")
-            continue;
-        const std::string range = minRow == 0 ? std::string("A1")
-                                              : CellReference(minRow, minColumn) + ":" + CellReference(maxRow, maxColumn);
-        SetAttribute(child, "ref", range);
-    }
-
-    std::string text = SaveXml(impl.document);
-    const std::string marker = "<!--" + std::string(kSheetDataMarker) + "-->";
-    const std::size_t at = text.find(marker);
-    if (at != std::string::npos)
-        text.replace(at, marker.size(), rowsXml);
     return text;
 }
 

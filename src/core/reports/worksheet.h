@@ -14,14 +14,34 @@
 //
 // Rows and columns are 1-based, as the spreadsheet numbers them.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/result.h"
+#include "reports/ooxml_package.h"
 
 namespace tallyon {
+
+// The cells of one streamed row (see Worksheet::streamRows), by the rules of
+// Worksheet::setText and setNumber.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    virtual void setText(int column, std::string_view text) = 0;
+    virtual void setNumber(int column, double value) = 0;
+};
+
+// Writes the rows of a streamed block: row(k, writer) for k = 0, 1, ... in
+// order, once per pass over the block.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual void row(int index, RowWriter& writer) = 0;
+};
+using RowSourceFactory = std::function<std::unique_ptr<RowSource>()>;
 
 class Worksheet {
 public:
@@ -44,15 +64,27 @@ public:
     void setText(int row, int column, std::string_view text);
     void setNumber(int row, int column, double value);
 
+    // Rows first .. first + count - 1 are written by a fresh source from
+    // `open` while the part is serialized, and never held: a sheet of
+    // millions of cells costs the memory of one row. The source runs twice per
+    // serialization, once to measure the used range that heads the part and
+    // once to write; it must write the same cells both times. Its cells go on
+    // top of what the sheet holds for those rows (the template's, setText's).
+    void streamRows(int first, int count, RowSourceFactory open);
+
     // The written value of a cell, for tests: text, or a number as text
-    // ("12.5"); nullopt for a cell not written by this object.
+    // ("12.5"); nullopt for a cell not written by this object (streamed rows
+    // are not held).
     std::optional<std::string> writtenValue(int row, int column) const;
 
     // The worksheet part as text.
     std::string serialize() const;
+    // The same text piece by piece. The worksheet must outlive the stream.
+    std::unique_ptr<PartStream> serializer() const;
+
+    struct Impl; // internal to worksheet.cpp
 
 private:
-    struct Impl;
     explicit Worksheet(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
