@@ -32,7 +32,7 @@ bool NeedsReRead(const CardReading& reading, Orientation used, Orientation actua
 // Cards read ahead of the one being handed over, per reading thread: bounds
 // the memory of a run whatever the folder size (each holds its reading, the
 // decoded picture is gone by then).
-constexpr std::size_t kReadAheadPerThread = 2;
+constexpr std::size_t kReadAheadPerThread = 4;
 
 CardReading ReadSafely(const CardReader& reader, const fs::path& image, const CardTemplate& cardTemplate,
                        const ReadOptions& options, Orientation previous)
