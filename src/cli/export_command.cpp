@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "common/files.h"
 #include "common/text.h"
 #include "grading/answer_key.h"
 #include "grading/workbench.h"
@@ -42,7 +43,13 @@ int Usage(const std::string& message)
 class StderrPrompter : public Prompter {
 public:
     explicit StderrPrompter(const LanguageTable& language) : m_language(language) {}
-    void showMessage(LangKey key, std::string_view suffix) override { print(key, suffix); }
+    void showMessage(LangKey key, std::string_view suffix) override
+    {
+        print(key, suffix);
+        if (key.key == "WENJIANSUNHUAI")
+            refused = true;
+    }
+    bool refused = false; // the set was refused as damaged
     bool askYesNo(LangKey key, std::string_view suffix, bool) override
     {
         print(key, suffix);
@@ -168,6 +175,9 @@ int RunExport(const Args& args)
 
     const fs::path program = ProgramFile();
     const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
+    if (!xlsx.empty())
+        if (auto target = CheckExportTarget(xlsx, folder.root(), kResultsFolder); !target)
+            return Fail(target.error().detail);
     const LanguageTable language(folder.resolve(kLanguageFile));
     StderrPrompter prompter(language);
     Workbench bench(folder, LoadStatusTexts(language));
@@ -201,6 +211,8 @@ int RunExport(const Args& args)
                              "cards are merged as if they carried no exam number\n",
                      setBase.c_str(), position);
     bench.selectResultsFile(entry, prompter);
+    if (prompter.refused)
+        return Fail("the results set '" + setBase + "' was not exported");
 
     const ReportData report = ReportFromWorkbench(bench, setBase, date, LoadReportCaptions(language));
     if (!xlsx.empty()) {

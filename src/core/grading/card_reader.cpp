@@ -3,6 +3,7 @@
 // to the image decoder and the recognition engine.
 
 #include "grading/workbench.h"
+#include "imaging/decode_limits.h"
 #include "imaging/image_loader.h"
 
 namespace tallyon {
@@ -11,6 +12,7 @@ CardReader DefaultCardReader()
 {
     return [](const std::filesystem::path& image, const CardTemplate& cardTemplate, const ReadOptions& options,
               Orientation previous, QuestionScorer* scorer) {
+        const DecodeBudgetScope budget; // the picture stays counted while the card is read
         auto loaded = LoadImage(image, LoadOptions{.grey = true});
         if (!loaded) {
             CardReading reading;

@@ -30,8 +30,14 @@ void Workbench::selectResultsFile(int entry, Prompter& prompter)
     if (entry <= 0 || entry >= m_resultsFiles.count())
         return;
     const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
-    const KeyReadOutcome key =
-        LoadResultsSet(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list});
+    const Result<KeyReadOutcome> loaded =
+        LoadResultsSetChecked(ResultsPaths(m_data, base), ResultsTables{m_results, m_key, m_answers, m_scores, m_list});
+    if (!loaded) {
+        // A damaged or mixed set is shown to no one: the tables stay as they were.
+        prompter.showMessage(LangKey{"main", "WENJIANSUNHUAI"}, "\n\n" + loaded.error().detail);
+        return;
+    }
+    const KeyReadOutcome& key = *loaded;
     if (!key.templateName.empty()) {
         auto named = LoadCardTemplate(m_data.root(), key.templateName);
         if (named) {

@@ -86,6 +86,8 @@ Result<fs::path> ExportWorkbook(const DataFolder& data, const ReportData& report
 
 Result<void> ExportWorkbookTo(const DataFolder& data, const ReportData& report, const fs::path& file)
 {
+    if (auto target = CheckExportTarget(file, data.root(), kResultsFolder); !target)
+        return ExportFailure(target.error());
     auto filled = FilledWorkbook(data, report);
     if (!filled)
         return filled.error();
