@@ -3,7 +3,8 @@
 // B.CHO, B.DAN, B.FEN, B.JAN, separated by NUL bytes; a file whose part is
 // missing does not exist.
 //
-// Checked besides memory safety: a set saved and loaded again holds the same
+// Checked besides memory safety: a set the load refuses changes no table; a
+// set it accepts, saved and loaded again, is accepted again and holds the same
 // merged table, grading list, answers and (to the written precision) scores,
 // and the same key settings.
 
@@ -116,13 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Tables first;
-    (void)LoadResultsSet(loaded, first.view());
+    const auto accepted = LoadResultsSetChecked(loaded, first.view());
+    if (!accepted) {
+        // A refused set changes no table.
+        TALLYON_FUZZ_CHECK(first.merged.rowCount() == 0 && first.list.rowCount() == 0);
+        TALLYON_FUZZ_CHECK(first.key.questionCount == 0);
+        TALLYON_FUZZ_CHECK(!accepted.error().detail.empty());
+        return 0;
+    }
     TALLYON_FUZZ_CHECK(first.key.questionCount >= 0 && first.key.questionCount <= kMaxQuestions);
     TALLYON_FUZZ_CHECK(first.list.rowCount() <= kMaxGradingRows);
     TALLYON_FUZZ_CHECK(SaveResultsSet(saved, first.view()).has_value());
 
+    // What the checks accept and the system saves again, they accept again.
     Tables second;
-    (void)LoadResultsSet(saved, second.view());
+    TALLYON_FUZZ_CHECK(LoadResultsSetChecked(saved, second.view()).has_value());
     CheckSame(first, second);
     return 0;
 }
