@@ -14,6 +14,8 @@
 #include "cli/commands.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "grading/answer_key.h"
+#include "grading/roster.h"
 #include "shell/data_folder.h"
 #include "shell/single_instance.h"
 
@@ -142,6 +144,32 @@ std::optional<std::string> OptionValue(const tallyon::cli::Args& args, std::stri
     return found;
 }
 
+// The answer key and roster of a grading run, checked before the run: a file
+// that is no key or roster ends the run with its reason instead of grading
+// every card against nothing. Names as the grade command takes them ("exam1"
+// or "exam1.CHO", letter case ignored).
+std::optional<std::string> RefusedGradeInput(const tallyon::cli::Args& args, const tallyon::DataFolder& folder)
+{
+    const auto find = [&](std::string_view subfolder, std::string_view extension,
+                          const std::string& name) -> std::optional<std::filesystem::path> {
+        for (const std::string& entry : folder.list(subfolder, extension.substr(1)))
+            if (tallyon::EqualsIgnoreCase(entry, name) || tallyon::EqualsIgnoreCase(entry, name + std::string(extension)))
+                return folder.resolve(std::string(subfolder) + "/" + entry);
+        return std::nullopt;
+    };
+    if (const auto key = OptionValue(args, "--key"))
+        if (const auto file = find(tallyon::kKeysFolder, ".CHO", *key)) {
+            tallyon::AnswerKey scratch;
+            if (const auto outcome = tallyon::LoadAnswerKey(*file, scratch); outcome.refused)
+                return "the answer key cannot be used: " + outcome.refused->detail;
+        }
+    if (const auto roster = OptionValue(args, "--roster"))
+        if (const auto file = find(tallyon::kRostersFolder, ".TXT", *roster))
+            if (auto loaded = tallyon::LoadRosterChecked(*file); !loaded)
+                return "the roster cannot be used: " + loaded.error().detail;
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +202,17 @@ int main(int argc, char** argv)
     if (command == "read") return RunRead(args);
     if (command == "card") return RunCard(args);
     if (command == "grade") {
+        {
+            const auto data = OptionValue(args, "--data");
+            const std::filesystem::path program = tallyon::ProgramFile();
+            const tallyon::DataFolder folder = tallyon::DataFolder::Locate(
+                program, data ? std::optional<std::filesystem::path>(*data) : std::nullopt,
+                tallyon::InstalledSkeleton(program));
+            if (const auto refused = RefusedGradeInput(args, folder)) {
+                std::fprintf(stderr, "tallyon-batch grade: %s\n", refused->c_str());
+                return 1;
+            }
+        }
         // A saving run writes the data folder: it holds the folder's lock, the
         // desktop program's, for the whole run, so that two writers never mix
         // a results set. Another batch save of the folder is waited for.

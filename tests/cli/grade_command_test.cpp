@@ -168,7 +168,9 @@ TEST(BatchOptions, AreCheckedBeforeTheRun)
     GradeData g;
     const std::string cards = "'" + (g.data / "cards").string() + "'";
     const std::string longName(240, 'n');
-    struct Case { const char* name; std::string arguments; int status; const char* message; };
+    test::WriteFile(g.data / "ShiJuan/garbage.CHO", std::string("\x00\x01\x02garbage\xff", 11));
+    test::WriteFile(g.data / "MingCe/nan.TXT", "\"20260001\",\"Li\",\"NaN\",\"\"\r\n");
+    struct Case { const char* name; std::string arguments; int status; std::string message; };
     const Case kCases[] = {
         {"a value that is an option", "read --template --data '" + g.data.string() + "' x.jpg", 2,
          "'--template' needs a value, not the option '--data'"},
@@ -184,6 +186,11 @@ TEST(BatchOptions, AreCheckedBeforeTheRun)
          "read --template Quiz20 --data '" + (g.dir / "none").string() + "' x.jpg", 1, "the data folder does not exist"},
         {"a set name of 240 bytes", "grade --key quiz --save " + longName + " " + g.options() + cards, 2,
          "--save needs a plain name of at most 200 bytes"},
+        {"a key that is no key", "grade --key garbage " + g.options() + cards, 1,
+         "the answer key cannot be used: " + (g.data / "ShiJuan/garbage.CHO").string() + ": holds binary data"},
+        {"a roster with NaN", "grade --key quiz --roster nan " + g.options() + cards, 1,
+         "the roster cannot be used: " + (g.data / "MingCe/nan.TXT").string()
+             + ": row 1, additional score 'NaN' is not a number"},
         {"a set name that is not UTF-8", "grade --key quiz --save \"$(printf '\\377\\376')\" " + g.options() + cards, 2,
          "--save needs a plain name"},
     };

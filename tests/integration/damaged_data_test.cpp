@@ -569,6 +569,43 @@ TEST(DamagedData, ARefusedSetIsShownToNoOne)
     EXPECT_EQ(bench.answerKey().questionCount, 3);
 }
 
+// A key file or roster that is none, or a hand-over key of random bytes: the
+// desktop program says why, keeps the key it has, and leaves the hand-over
+// file where it is.
+TEST(DamagedData, KeysAndRostersThatAreNoneAreShownWithTheirReason)
+{
+    test::DataDir data;
+    test::ScriptedPrompter prompter;
+    WriteFile(data / "ShiJuan/a.CHO", test::QuizKeyText(3, {"1", "2", "3"}));
+    WriteFile(data / "ShiJuan/b.CHO", "[main]\r\nZONGTS= 3\r\nMARK=-5\r\n");
+    WriteFile(data / "MingCe/a.TXT", "\"1\",\"Li\",\"inf\"\r\n");
+    Workbench bench(data.folder(), test::TestStatusTexts());
+    bench.initialiseFileLists("1", "0", prompter);
+    ASSERT_EQ(bench.answerKey().answer(3), "3");
+
+    prompter.calls.clear();
+    bench.selectKeyFile(2, prompter);
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].rfind("message:WENJIANSUNHUAI", 0), 0u) << prompter.calls[0];
+    EXPECT_EQ(bench.answerKey().answer(3), "3");
+    EXPECT_EQ(bench.answerKey().defaultScore, 1);
+
+    prompter.calls.clear();
+    bench.selectRosterFile(1, prompter);
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].rfind("message:WENJIANSUNHUAI", 0), 0u) << prompter.calls[0];
+    EXPECT_EQ(bench.roster().rowCount(), 0);
+
+    const fs::path handOver = data / "tg_key.txt";
+    WriteFile(handOver, RandomBytes(500, 11));
+    prompter.calls.clear();
+    EXPECT_FALSE(bench.importHandOverKey(handOver, prompter));
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].rfind("message:WENJIANSUNHUAI", 0), 0u) << prompter.calls[0];
+    EXPECT_TRUE(fs::exists(handOver));
+    EXPECT_EQ(bench.answerKey().answer(3), "3");
+}
+
 // Grading tells read, unread and failed cards apart by their status texts; a
 // language file without them must not make them all the same empty text.
 TEST(DamagedData, LanguageFileWithoutStatusTexts)
