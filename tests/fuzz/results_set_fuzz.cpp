@@ -1,7 +1,7 @@
 // Fuzz target: the five files of a results set, loaded as the program loads a
 // set, saved again and loaded back. Input: the files' bytes in the order B.txt,
-// B.CHO, B.DAN, B.FEN, B.JAN, separated by NUL bytes; a file whose part is
-// missing does not exist.
+// B.CHO, B.DAN, B.FEN, B.JAN and the commit record B.SET, separated by NUL
+// bytes; a file whose part is missing does not exist.
 //
 // Checked besides memory safety: a set the load refuses changes no table; a
 // set it accepts, saved and loaded again, is accepted again and holds the same
@@ -105,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  Scratch() / "in.FEN", Scratch() / "in.JAN"};
     const ResultsSetPaths saved{Scratch() / "out.CHO", Scratch() / "out.txt", Scratch() / "out.DAN",
                                 Scratch() / "out.FEN", Scratch() / "out.JAN"};
-    for (const fs::path* file : {&loaded.merged, &loaded.key, &loaded.answers, &loaded.scores, &loaded.list}) {
+    const fs::path loadedRecord = Scratch() / "in.SET";
+    for (const fs::path* file :
+         {&loaded.merged, &loaded.key, &loaded.answers, &loaded.scores, &loaded.list, &loadedRecord}) {
         std::error_code error;
         fs::remove(*file, error);
         if (!input.empty())
@@ -115,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::error_code error;
         fs::remove(*file, error);
     }
+    std::error_code ignored;
+    fs::remove(Scratch() / "out.SET", ignored);
 
     Tables first;
     const auto accepted = LoadResultsSetChecked(loaded, first.view());
