@@ -30,6 +30,10 @@ const char* kUsage =
     "  grade    grade card images against an answer key\n"
     "  export   write the spreadsheet or documents of a saved results set\n"
     "\n"
+    "Every command reads its options the same way: an option's value is never\n"
+    "another option, and -- ends the options (for file names that start with a\n"
+    "dash).\n"
+    "\n"
     "  tallyon-batch COMMAND --help   shows the options of a command\n"
     "  tallyon-batch --version        shows the version\n";
 
