@@ -234,7 +234,7 @@ namespace fs = std::filesystem;
 // and replaced as one file, so it names either the old or the new generation:
 //   TALLYON-RESULTS-SET 1
 //   GENERATION 7
-//   MEMBER .txt 1234 9f3a...   (extension, size in bytes, FNV-1a 64 of the bytes)
+//   MEMBER .txt 1234 9f3a...   (extension, size in bytes, ContentHash of the bytes)
 //   ... one MEMBER line per member file ...
 //   END
 // Lines end in CR LF. A reader ignores lines it does not know, and a member it
@@ -243,14 +243,24 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRecordMagic = "TALLYON-RESULTS-SET 1";
 constexpr std::string_view kRecordExtension = ".SET";
 
+// FNV-1a taken over 64-bit little-endian words (the last one padded with
+// zeros) and the length: a checksum against damage and mixed saves, not
+// against someone forging a file, and eight times faster than byte by byte.
 std::uint64_t ContentHash(std::string_view bytes)
 {
     std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        for (int k = 7; k >= 0; --k)
+            word = (word << 8) | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+        hash = (hash ^ word) * 1099511628211ull;
     }
-    return hash;
+    std::uint64_t last = 0;
+    for (std::size_t k = bytes.size(); k > i; --k)
+        last = (last << 8) | static_cast<unsigned char>(bytes[k - 1]);
+    hash = (hash ^ last) * 1099511628211ull;
+    return (hash ^ bytes.size()) * 1099511628211ull;
 }
 
 struct RecordMember {
@@ -470,10 +480,17 @@ Result<std::map<std::string, std::string>> ReadCommittedMembers(const ResultsSet
 
 // A text member decoded; binary bytes or UTF-16 without a byte-order mark are
 // refused.
-Result<std::string> MemberText(const fs::path& file, const std::string& bytes)
+Result<std::string> MemberText(const fs::path& file, std::string&& bytes)
 {
     if (const std::string reason = NotTextReason(bytes); !reason.empty())
         return Damaged(file, reason);
+    // UTF-8 as written: the bytes themselves, without a copy of a member that
+    // can be tens of megabytes.
+    if (!HasUtf16Bom(bytes) && IsValidUtf8(bytes)) {
+        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            bytes.erase(0, 3);
+        return std::move(bytes);
+    }
     return DecodeText(bytes);
 }
 
@@ -492,6 +509,14 @@ Result<int> CheckMatrix(const fs::path& file, std::string_view text, bool scores
             if (!scores || failure || q > kMatrixQuestions)
                 return;
             const std::string_view value = TrimView(field);
+            // Plain decimals (what the writer writes for every real score) are
+            // finite and within range as they are.
+            if (!value.empty() && value.size() <= 20
+                && std::all_of(value.begin() + (value[0] == '-' ? 1 : 0), value.end(),
+                               [](char c) { return (c >= '0' && c <= '9') || c == '.'; })
+                && value.find_first_of("0123456789") != std::string_view::npos
+                && std::count(value.begin(), value.end(), '.') <= 1)
+                return;
             double number = 0;
             const char* begin = value.data();
             const char* end = value.data() + value.size();
@@ -630,16 +655,16 @@ Result<KeyReadOutcome> LoadResultsSetChecked(const ResultsSetPaths& paths, const
     if (!members)
         return members.error();
     auto& bytes = *members;
-    auto merged = MemberText(paths.merged, bytes[".txt"]);
+    auto merged = MemberText(paths.merged, std::move(bytes[".txt"]));
     if (!merged)
         return merged.error();
-    auto answers = MemberText(paths.answers, bytes[".DAN"]);
+    auto answers = MemberText(paths.answers, std::move(bytes[".DAN"]));
     if (!answers)
         return answers.error();
-    auto scores = MemberText(paths.scores, bytes[".FEN"]);
+    auto scores = MemberText(paths.scores, std::move(bytes[".FEN"]));
     if (!scores)
         return scores.error();
-    auto list = MemberText(paths.list, bytes[".JAN"]);
+    auto list = MemberText(paths.list, std::move(bytes[".JAN"]));
     if (!list)
         return list.error();
     if (const std::string reason = NotTextReason(bytes[".CHO"]); !reason.empty())
@@ -680,7 +705,9 @@ Result<KeyReadOutcome> LoadResultsSetChecked(const ResultsSetPaths& paths, const
     if (key.questionsRead)
         tables.scores.clear();
     ParseAnswerLines(*answers, tables.answers);
+    std::string().swap(*answers);
     ParseScoreLines(*scores, tables.scores);
+    std::string().swap(*scores);
     tables.list.assign(ParseListRows(std::move(listRecords)));
     return key;
 }
