@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The extensions of a set's files, in the order a delete removes them.
-constexpr std::array<std::string_view, 5> kResultsExtensions = {".TXT", ".CHO", ".DAN", ".JAN", ".FEN"};
+// The extensions of a set's files, in the order a delete removes them; the
+// commit record goes last.
+constexpr std::array<std::string_view, 6> kResultsExtensions = {".TXT", ".CHO", ".DAN", ".JAN", ".FEN", ".SET"};
 
 constexpr std::string_view kDeleteTitle = "Note!";
 constexpr std::string_view kDeleteQuestion = "Will you really delete the achievenemt file: ";
