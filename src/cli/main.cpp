@@ -15,6 +15,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "grading/answer_key.h"
+#include "grading/results_set.h"
 #include "grading/roster.h"
 #include "shell/data_folder.h"
 #include "shell/single_instance.h"
@@ -71,9 +72,8 @@ int UsageError(const std::string& command, const std::string& message)
     return 2;
 }
 
-// Longest results-set name: the staged and temporary files of a save add up
-// to 40 bytes to it, and a file name holds at most 255.
-constexpr std::size_t kMaxSetName = 200;
+// Longest results-set name (see SaveResultsSet).
+constexpr std::size_t kMaxSetName = tallyon::kMaxResultsSetName;
 
 // The arguments as every command reads them, checked the same way for all:
 //  - "--" ends the options: every argument after it is a file, also one that

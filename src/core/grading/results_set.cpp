@@ -544,6 +544,11 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
 {
     const fs::path folder = FolderOf(paths);
     const fs::path dataRoot = folder.has_parent_path() ? folder.parent_path() : folder;
+    // The staged and temporary names add up to 40 bytes to the set's name; a
+    // file name holds 255.
+    if (BaseOf(paths).size() > kMaxResultsSetName)
+        return MakeFailure(FailureCode::InvalidName, paths.key.string() + ": the name is longer than "
+                                                         + std::to_string(kMaxResultsSetName) + " bytes");
     for (const Member& member : Members(paths))
         if (auto target = CheckWriteTarget(member.file, dataRoot); !target)
             return target.error();

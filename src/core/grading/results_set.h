@@ -64,6 +64,9 @@ struct ResultsTables {
 // two saves of one set at once would share staged names.
 Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& tables);
 
+// Longest base name of a set that can be saved (InvalidName beyond it).
+inline constexpr std::size_t kMaxResultsSetName = 200;
+
 // Finishes a commit an interrupted save left (renames the staged members the
 // record names over the members) and removes leftover staged and temporary
 // files of the set. For writers only, under the data folder's lock.
