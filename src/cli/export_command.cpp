@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/results_loading.h"
 #include "cli/feedback_export.h"
+#include "common/files.h"
 #include "common/text.h"
 #include "grading/answer_key.h"
 #include "grading/workbench.h"
@@ -162,6 +163,10 @@ int RunExport(const Args& args)
 
     const fs::path program = ProgramFile();
     const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
+    for (const std::string* target : {&xlsx, &csv, &gradebook, &feedback})
+        if (!target->empty())
+            if (auto checked = CheckExportTarget(*target, folder.root(), kResultsFolder); !checked)
+                return Fail(checked.error().detail);
     const LanguageTable language(folder.resolve(kLanguageFile));
     StderrPrompter prompter(language, "tallyon-batch export");
     Workbench bench(folder, LoadStatusTexts(language));

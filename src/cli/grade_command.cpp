@@ -293,6 +293,8 @@ int RunGrade(const Args& args)
         }
     }
 
+    if (!saveName.empty() && images.empty() && !watch) // a run of no card never replaces a saved set
+        return Fail("no card image to grade; the results set '" + saveName + "' was not saved");
     const fs::path program = ProgramFile();
     const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
     const LanguageTable language(folder.resolve(kLanguageFile));

@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "grading/ordered_reader.h"
 #include "imaging/card_pages.h"
+#include "imaging/decode_limits.h"
 #include "imaging/image_loader.h"
 #include "recognition/card_reading.h"
 #include "shell/data_folder.h"
@@ -259,6 +260,7 @@ int RunRead(const Args& rawArgs)
     OrderedReadOptions run;
     if (args.timing)
         run.reader = [&timings](const fs::path& image, const CardTemplate& t, const ReadOptions& o, Orientation previous) {
+            const DecodeBudgetScope budget; // the picture stays counted while the card is read
             const auto decodeStart = std::chrono::steady_clock::now();
             Result<Image> decoded = LoadImage(image, LoadOptions{.grey = true});
             const double decodeMs = MillisecondsSince(decodeStart);

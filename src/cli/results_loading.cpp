@@ -72,7 +72,8 @@ Result<std::string> SelectResultsSet(Workbench& bench, std::string_view name, Pr
         std::fprintf(stderr, "tallyon-batch %.*s: warning: the card template of '%s' (position %d) is missing; "
                              "cards are merged as if they carried no exam number\n",
                      static_cast<int>(command.size()), command.data(), setBase.c_str(), position);
-    bench.selectResultsFile(entry, prompter);
+    if (!bench.selectResultsFile(entry, prompter))
+        return MakeFailure(FailureCode::BadFormat, "the results set '" + setBase + "' was not loaded");
     return setBase;
 }
 

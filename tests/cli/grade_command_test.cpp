@@ -1,8 +1,12 @@
 // Smoke tests of "tallyon-batch grade": rendered cards graded as a user would
 // run the tool, its JSON lines, its table and the results set it saves.
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include "grading/results_set.h"
 #include "imaging/image_loader.h"
 #include "shell/data_folder.h"
+#include "shell/single_instance.h"
 #include "support/test_support.h"
 #include "template/card_renderer.h"
 #include "support/list_text.h"
@@ -169,6 +174,9 @@ TEST(ShowCommand, StatusesSurviveAChangeOfLanguage)
     ASSERT_EQ(RunBatch(g.dir, "grade --key quiz --save run1 " + g.options() + "'" + (g.data / "cards").string() + "'")
                   .status,
               0);
+    // A set of an older version (no commit record) whose status is in a
+    // language the program does not ship.
+    fs::remove(g.data / "ChengJi/run1.SET");
     const fs::path list = g.data / "ChengJi/run1.JAN";
     std::string text = test::ReadFile(list);
     text.replace(text.find("\"Normal\""), 8, "\"Checked\"");
@@ -210,14 +218,137 @@ TEST(GradeCommand, BadInputGivesAClearMessage)
          "no answer key 'other'"},
         {"unknown roster", "grade --key quiz --roster none " + g.options() + "'" + (g.data / "cards").string() + "'", 1,
          "no roster 'none'"},
-        {"bad set name", "grade --key quiz --save a/b " + g.options() + "'" + (g.data / "cards").string() + "'", 1,
-         "was not saved"},
+        // Checked before the run starts.
+        {"bad set name", "grade --key quiz --save a/b " + g.options() + "'" + (g.data / "cards").string() + "'", 2,
+         "--save needs a plain name"},
     };
     for (const Case& c : kCases) {
         const BatchRun run = RunBatch(g.dir, c.arguments);
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
     }
+}
+
+// Options read the same way in every command, and checked before anything is
+// read or written.
+TEST(BatchOptions, AreCheckedBeforeTheRun)
+{
+    GradeData g;
+    const std::string cards = "'" + (g.data / "cards").string() + "'";
+    const std::string longName(240, 'n');
+    test::WriteFile(g.data / "ShiJuan/garbage.CHO", std::string("\x00\x01\x02garbage\xff", 11));
+    test::WriteFile(g.data / "MingCe/nan.TXT", "\"20260001\",\"Li\",\"NaN\",\"\"\r\n");
+    struct Case { const char* name; std::string arguments; int status; std::string message; };
+    const Case kCases[] = {
+        {"a value that is an option", "read --template --data '" + g.data.string() + "' x.jpg", 2,
+         "'--template' needs a value, not the option '--data'"},
+        {"grade: a value that is an option", "grade --key --roster class " + g.options() + cards, 2,
+         "'--key' needs a value, not the option '--roster'"},
+        {"export: a value that is an option", "export --results --xlsx out.xlsx " + g.options(), 2,
+         "'--results' needs a value, not the option '--xlsx'"},
+        {"read: a single-dash argument", "read --template Quiz20 -x " + g.options(), 2, "unknown option '-x'"},
+        {"grade: a single-dash argument", "grade --key quiz -x " + g.options() + cards, 2, "unknown option '-x'"},
+        {"a data folder that does not exist", "grade --key quiz --data '" + (g.dir / "none").string() + "' " + cards,
+         1, "the data folder does not exist"},
+        {"read: a data folder that does not exist",
+         "read --template Quiz20 --data '" + (g.dir / "none").string() + "' x.jpg", 1, "the data folder does not exist"},
+        {"a set name of 240 bytes", "grade --key quiz --save " + longName + " " + g.options() + cards, 2,
+         "--save needs a plain name of at most 200 bytes"},
+        {"a key that is no key", "grade --key garbage " + g.options() + cards, 1,
+         "the answer key cannot be used: " + (g.data / "ShiJuan/garbage.CHO").string() + ": holds binary data"},
+        {"a roster with NaN", "grade --key quiz --roster nan " + g.options() + cards, 1,
+         "the roster cannot be used: " + (g.data / "MingCe/nan.TXT").string()
+             + ": row 1, additional score 'NaN' is not a number"},
+        {"a set name that is not UTF-8", "grade --key quiz --save \"$(printf '\\377\\376')\" " + g.options() + cards, 2,
+         "--save needs a plain name"},
+    };
+    for (const Case& c : kCases) {
+        const BatchRun run = RunBatch(g.dir, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
+    }
+    EXPECT_TRUE(fs::is_empty(g.data / "ChengJi"));
+}
+
+// "--" ends the options: a file whose name starts with a dash is graded.
+TEST(BatchOptions, DoubleDashEndsTheOptions)
+{
+    GradeData g;
+    fs::copy_file(g.data / "cards/b.jpg", g.dir / "-b.jpg");
+    const fs::path program = test::BinaryDir() / "bin" / "tallyon-batch";
+    const std::string command = "cd '" + g.dir.path().string() + "' && '" + program.string() + "' grade --key quiz "
+                                + g.options() + "-- -b.jpg >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << test::ReadFile(g.dir / "err.txt");
+    EXPECT_NE(test::ReadFile(g.dir / "out.txt").find("\"exam_number\": \"20260001\""), std::string::npos);
+}
+
+// A run that grades no card never replaces a saved set.
+TEST(BatchOptions, AnEmptyRunKeepsTheSavedSet)
+{
+    GradeData g;
+    ASSERT_EQ(RunBatch(g.dir, "grade --key quiz --save run1 " + g.options() + "'" + (g.data / "cards").string() + "'")
+                  .status,
+              0);
+    const std::string saved = test::ReadFile(g.data / "ChengJi/run1.JAN");
+    fs::create_directories(g.dir / "empty");
+    const BatchRun run =
+        RunBatch(g.dir, "grade --key quiz --save run1 " + g.options() + "'" + (g.dir / "empty").string() + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("no card image to grade; the results set 'run1' was not saved"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(test::ReadFile(g.data / "ChengJi/run1.JAN"), saved);
+}
+
+// A saving run takes the data folder's lock, the desktop program's: while
+// another holds it, the run waits, and saves once it is free.
+TEST(BatchOptions, ASaveWaitsForTheDataFolderLock)
+{
+    GradeData g;
+    auto held = std::make_unique<InstanceLock>(InstanceLock::Acquire(g.data));
+    ASSERT_EQ(held->state(), InstanceLock::State::Acquired);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        held.reset();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const BatchRun run =
+        RunBatch(g.dir, "grade --key quiz --save run1 " + g.options() + "'" + (g.data / "cards/b.jpg").string() + "'");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    release.join();
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_GE(waited, std::chrono::milliseconds(1400));
+    EXPECT_TRUE(fs::exists(g.data / "ChengJi/run1.SET"));
+}
+
+// An export never replaces a pipe, a device or a data file.
+TEST(BatchOptions, ExportRefusesTargetsThatAreNoExportFile)
+{
+    GradeData g;
+    ASSERT_EQ(RunBatch(g.dir, "grade --key quiz --save run1 " + g.options() + "'" + (g.data / "cards").string() + "'")
+                  .status,
+              0);
+    ASSERT_EQ(::mkfifo((g.dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", g.dir / "null.xlsx");
+    const std::string cho = test::ReadFile(g.data / "ChengJi/run1.CHO");
+    struct Case { const char* name; fs::path target; const char* message; };
+    const Case kCases[] = {
+        {"a pipe", g.dir / "pipe", "is not a regular file"},
+        {"a link to a device", g.dir / "null.xlsx", "is not a regular file"},
+        {"the set's own key copy", g.data / "ChengJi/run1.CHO", "never replaces a .CHO data file"},
+        {"a roster", g.data / "MingCe/class.TXT", "never replaces a .TXT data file"},
+    };
+    for (const Case& c : kCases) {
+        const BatchRun run = RunBatch(g.dir, "export --results run1 " + g.options() + "--xlsx '" + c.target.string() + "'");
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((g.dir / "pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(fs::is_symlink(g.dir / "null.xlsx"));
+    EXPECT_EQ(test::ReadFile(g.data / "ChengJi/run1.CHO"), cho);
 }
 
 } // namespace

@@ -41,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteAnswerKey(key, written);
     AnswerKey back;
     (void)ReadAnswerKey(written, back);
+    // A key the checks accept is still accepted as the system writes it.
+    if (!CheckAnswerKey(file, "fuzz.CHO"))
+        TALLYON_FUZZ_CHECK(!CheckAnswerKey(written, "fuzz.CHO"));
     TALLYON_FUZZ_CHECK(back.questionCount == key.questionCount && back.standard == key.standard);
     TALLYON_FUZZ_CHECK(back.bandWidth == key.bandWidth);
     TALLYON_FUZZ_CHECK(key.templatePosition <= 0 || back.templatePosition == key.templatePosition);

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "fuzz_input.h"
+#include "imaging/decode_limits.h"
 #include "imaging/image_loader.h"
 
 namespace {
@@ -32,6 +33,8 @@ void CheckImage(const Image& image)
     TALLYON_FUZZ_CHECK(image.width() > 0 && image.height() > 0);
     TALLYON_FUZZ_CHECK(image.width() <= kMaxImageSide && image.height() <= kMaxImageSide);
     TALLYON_FUZZ_CHECK(static_cast<std::int64_t>(image.width()) * image.height() <= kMaxImagePixels);
+    TALLYON_FUZZ_CHECK(static_cast<std::int64_t>(image.byteCount()) <= kMaxDecodeBytes);
+    TALLYON_FUZZ_CHECK(DecodeBooking::BookedBytes() == 0); // every decode's booking ends with it
     TALLYON_FUZZ_CHECK(image.byteCount()
                        >= static_cast<std::size_t>(image.rowStride()) * static_cast<std::size_t>(image.height()));
     (void)Checksum(image);

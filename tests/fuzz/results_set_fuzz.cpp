@@ -1,9 +1,10 @@
 // Fuzz target: the five files of a results set, loaded as the program loads a
 // set, saved again and loaded back. Input: the files' bytes in the order B.txt,
-// B.CHO, B.DAN, B.FEN, B.JAN, separated by NUL bytes; a file whose part is
-// missing does not exist.
+// B.CHO, B.DAN, B.FEN, B.JAN and the commit record B.SET, separated by NUL
+// bytes; a file whose part is missing does not exist.
 //
-// Checked besides memory safety: a set saved and loaded again holds the same
+// Checked besides memory safety: a set the load refuses changes no table; a
+// set it accepts, saved and loaded again, is accepted again and holds the same
 // merged table, grading list, answers and (to the written precision) scores,
 // and the same key settings.
 
@@ -105,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  Scratch() / "in.FEN", Scratch() / "in.JAN"};
     const ResultsSetPaths saved{Scratch() / "out.CHO", Scratch() / "out.txt", Scratch() / "out.DAN",
                                 Scratch() / "out.FEN", Scratch() / "out.JAN"};
-    for (const fs::path* file : {&loaded.merged, &loaded.key, &loaded.answers, &loaded.scores, &loaded.list}) {
+    const fs::path loadedRecord = Scratch() / "in.SET";
+    for (const fs::path* file :
+         {&loaded.merged, &loaded.key, &loaded.answers, &loaded.scores, &loaded.list, &loadedRecord}) {
         std::error_code error;
         fs::remove(*file, error);
         if (!input.empty())
@@ -115,15 +118,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::error_code error;
         fs::remove(*file, error);
     }
+    std::error_code ignored;
+    fs::remove(Scratch() / "out.SET", ignored);
 
     Tables first;
-    (void)LoadResultsSet(loaded, first.view());
+    const auto accepted = LoadResultsSetChecked(loaded, first.view());
+    if (!accepted) {
+        // A refused set changes no table.
+        TALLYON_FUZZ_CHECK(first.merged.rowCount() == 0 && first.list.rowCount() == 0);
+        TALLYON_FUZZ_CHECK(first.key.questionCount == 0);
+        TALLYON_FUZZ_CHECK(!accepted.error().detail.empty());
+        return 0;
+    }
     TALLYON_FUZZ_CHECK(first.key.questionCount >= 0 && first.key.questionCount <= kMaxQuestions);
     TALLYON_FUZZ_CHECK(first.list.rowCount() <= kMaxGradingRows);
     TALLYON_FUZZ_CHECK(SaveResultsSet(saved, first.view()).has_value());
 
+    // What the checks accept and the system saves again, they accept again.
     Tables second;
-    (void)LoadResultsSet(saved, second.view());
+    TALLYON_FUZZ_CHECK(LoadResultsSetChecked(saved, second.view()).has_value());
     CheckSame(first, second);
     return 0;
 }

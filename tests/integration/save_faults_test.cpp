@@ -8,14 +8,21 @@
 // temporary file (a read-only folder), a write that fails at once or part way
 // (a full disk), a failed flush, a failed rename. A full disk is also made real
 // with a file-size limit, for writers that do not go through the hook.
+//
+// A results set is five files committed as one: a save killed at any step
+// leaves a set that loads as entirely old or entirely new, and two saves of
+// one set at once never mix.
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +36,7 @@
 #include "imaging/image_loader.h"
 #include "shell/ini.h"
 #include "shell/settings.h"
+#include "shell/single_instance.h"
 #include "support/test_support.h"
 #include "support/list_text.h"
 
@@ -200,7 +208,12 @@ TEST(SaveFaults, WithoutAFaultEverySaveReplacesTheFiles)
         EXPECT_TRUE(path.save(dir.path()));
         for (const auto& [name, bytes] : path.files)
             EXPECT_NE(ReadFile(dir / name), bytes) << name;
-        EXPECT_EQ(Entries(dir.path()).size(), path.files.size());
+        // Nothing is left beside the files but a results set's commit record.
+        const bool resultsSet = std::string_view(path.name) == "results set";
+        EXPECT_EQ(Entries(dir.path()).size(), path.files.size() + (resultsSet ? 1 : 0));
+        if (resultsSet) {
+            EXPECT_TRUE(fs::exists(dir / "set.SET"));
+        }
     }
 }
 
@@ -298,6 +311,195 @@ TEST(SaveFaults, SaveCommandsShowTheFailureAndKeepTheModifiedFlag)
         EXPECT_FALSE(command.modified());
         EXPECT_NE(ReadFile(data / command.file), command.old);
     }
+}
+
+// ------------------------------------------------ a results set commits as one
+
+// A set of `cards` graded cards whose every value tells the save apart.
+SetTables TablesOf(const std::string& tag, int cards)
+{
+    SetTables t;
+    t.list = GradingList();
+    for (int r = 1; r <= cards; ++r) {
+        t.list.appendRow("cards/" + tag + std::to_string(r) + ".jpg");
+        test::SetListCell(t.list, r, kExamNumberColumn, tag + std::to_string(r));
+        t.answers.set(r, 1, tag == "old" ? "1" : "2");
+        t.scores.set(r, 1, static_cast<float>(tag.size() + r));
+    }
+    Roster roster;
+    roster.appendRow(tag, "Name " + tag, "1");
+    t.merged.merge(roster, t.list, 0, 0);
+    t.key.questionCount = static_cast<std::int16_t>(tag.size());
+    return t;
+}
+
+// Everything a load gives, as one text; "refused: ..." when it refuses.
+std::string LoadedSet(const fs::path& folder)
+{
+    SetTables t;
+    t.list = GradingList();
+    const auto loaded = LoadResultsSetChecked(
+        SetPaths(folder), ResultsTables{t.merged, t.key, t.answers, t.scores, t.list, test::TestStatusTexts()});
+    if (!loaded)
+        return "refused: " + loaded.error().detail;
+    std::string text = "Q=" + std::to_string(t.key.questionCount);
+    for (int r = 1; r <= t.merged.rowCount(); ++r)
+        text += "|m:" + t.merged.cell(r, 1) + "," + t.merged.cell(r, 2);
+    for (int r = 1; r <= t.list.rowCount(); ++r)
+        text += "|c:" + test::ListCell(t.list, r, kImageColumn) + "," + t.answers.at(r, 1) + "," + std::to_string(t.scores.at(r, 1));
+    return text;
+}
+
+bool Save(const fs::path& folder, SetTables& t)
+{
+    return SaveResultsSet(SetPaths(folder), ResultsTables{t.merged, t.key, t.answers, t.scores, t.list, test::TestStatusTexts()}).has_value();
+}
+
+void CopyFolder(const fs::path& from, const fs::path& to)
+{
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from))
+        fs::copy_file(entry.path(), to / entry.path().filename());
+}
+
+// A kill at every step of a save: the files as the process left them at that
+// moment (copied from inside the failing step, before anything is cleaned up)
+// load as the old set or the new one, never a mix; so do the files after the
+// failed save; and the next save completes or discards what was left and
+// leaves no staged or temporary file.
+TEST(ResultsSetCommit, AKillAtEveryStepLeavesTheOldOrTheNewSet)
+{
+    TempDir dir;
+    const fs::path set = dir / "ChengJi";
+    const fs::path killed = dir / "killed";
+    fs::create_directories(set);
+    SetTables oldTables = TablesOf("old", 3);
+    SetTables newTables = TablesOf("new", 5);
+    ASSERT_TRUE(Save(set, newTables));
+    const std::string newSet = LoadedSet(set);
+    ASSERT_TRUE(Save(set, oldTables));
+    const std::string oldSet = LoadedSet(set);
+    ASSERT_NE(oldSet.rfind("Q=", 0), std::string::npos) << oldSet;
+    ASSERT_NE(oldSet, newSet);
+
+    // Five members staged, the record, five renames: eleven writes.
+    const struct {
+        const char* name;
+        WriteFault fault;
+    } steps[] = {
+        {"creating a file", {WriteStep::CreateTemporary, EIO}},
+        {"writing part of a file", {WriteStep::Write, EIO, 100}},
+        {"flushing a file", {WriteStep::Sync, EIO}},
+        {"renaming a file", {WriteStep::Rename, EIO}},
+    };
+    const fs::path pristine = dir / "pristine";
+    CopyFolder(set, pristine);
+    int sawNew = 0, sawOld = 0;
+    for (const auto& step : steps) {
+        // Writes 7..11 are the renames: they have no other step.
+        for (int write = 0; write < (step.fault.step == WriteStep::Rename ? 11 : 6); ++write) {
+            SCOPED_TRACE(std::string(step.name) + " of write " + std::to_string(write + 1));
+            CopyFolder(pristine, set);
+            WriteFault fault = step.fault;
+            fault.writesBeforeFailure = write;
+            bool snapshot = false;
+            {
+                ScopedWriteFault scoped(fault);
+                scoped.atFailure([&] {
+                    if (!snapshot)
+                        CopyFolder(set, killed);
+                    snapshot = true;
+                });
+                Save(set, newTables);
+            }
+            ASSERT_TRUE(snapshot);
+            const std::string atKill = LoadedSet(killed);
+            EXPECT_TRUE(atKill == oldSet || atKill == newSet) << atKill;
+            (atKill == newSet ? sawNew : sawOld) += 1;
+            const std::string after = LoadedSet(set);
+            EXPECT_TRUE(after == oldSet || after == newSet) << after;
+            EXPECT_EQ(after, atKill);
+
+            // Loading changed nothing; the next save cleans up.
+            const auto before = Entries(killed);
+            LoadedSet(killed);
+            EXPECT_EQ(Entries(killed), before);
+            if (step.fault.step != WriteStep::Rename)
+                continue;
+            ASSERT_TRUE(Save(killed, oldTables));
+            EXPECT_EQ(Entries(killed),
+                      (std::vector<std::string>{"set.CHO", "set.DAN", "set.FEN", "set.JAN", "set.SET", "set.txt"}));
+            EXPECT_EQ(LoadedSet(killed), oldSet);
+        }
+    }
+    // The record is the commit point: kills before it keep the old set, kills
+    // after it give the new one.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+}
+
+// A save stopped between two renames, then loaded as the next program would:
+// the members already renamed and the staged rest make the new set.
+TEST(ResultsSetCommit, ASaveStoppedBetweenRenamesLoadsAsTheNewSet)
+{
+    TempDir dir;
+    SetTables oldTables = TablesOf("old", 2);
+    SetTables newTables = TablesOf("new", 4);
+    ASSERT_TRUE(Save(dir.path(), newTables));
+    const std::string newSet = LoadedSet(dir.path());
+    ASSERT_TRUE(Save(dir.path(), oldTables));
+    {
+        // Writes 1..6 stage and commit; the third rename fails.
+        ScopedWriteFault scoped(WriteFault{WriteStep::Rename, EIO, 0, 8});
+        EXPECT_FALSE(Save(dir.path(), newTables));
+    }
+    const auto entries = Entries(dir.path());
+    EXPECT_GT(entries.size(), 6u); // staged members wait for the next save
+    EXPECT_EQ(LoadedSet(dir.path()), newSet);
+}
+
+// Two writers save the same set over and over while a reader loads it: every
+// load is one writer's set whole. Writers hold the data folder's lock, as the
+// desktop program and the batch tool do.
+TEST(ResultsSetCommit, TwoConcurrentSavesNeverMix)
+{
+    TempDir dir;
+    SetTables a = TablesOf("aaa", 3);
+    SetTables b = TablesOf("bbbbb", 6);
+    ASSERT_TRUE(Save(dir.path(), a));
+    const std::string setA = LoadedSet(dir.path());
+    ASSERT_TRUE(Save(dir.path(), b));
+    const std::string setB = LoadedSet(dir.path());
+    std::atomic<bool> done{false};
+    std::atomic<int> saves{0}, failedSaves{0};
+    const auto writer = [&](SetTables& tables) {
+        for (int i = 0; i < 10; ++i) {
+            const InstanceLock lock = InstanceLock::AcquireWaiting(dir.path(), std::chrono::seconds(30));
+            ASSERT_EQ(lock.state(), InstanceLock::State::Acquired);
+            (Save(dir.path(), tables) ? saves : failedSaves) += 1;
+        }
+    };
+    std::set<std::string> seen;
+    std::thread reader([&] {
+        while (!done) {
+            const std::string loaded = LoadedSet(dir.path());
+            seen.insert(loaded == setA ? "A" : loaded == setB ? "B" : loaded);
+        }
+    });
+    std::thread first(writer, std::ref(a));
+    std::thread second(writer, std::ref(b));
+    first.join();
+    second.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(saves, 20);
+    EXPECT_EQ(failedSaves, 0);
+    for (const std::string& loaded : seen)
+        EXPECT_TRUE(loaded == "A" || loaded == "B") << loaded;
+    const std::string last = LoadedSet(dir.path());
+    EXPECT_TRUE(last == setA || last == setB);
+    EXPECT_EQ(Entries(dir.path()).size(), 7u); // the six files and the lock file
 }
 
 } // namespace

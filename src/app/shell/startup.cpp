@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -57,8 +58,15 @@ int RunProgram(QApplication& application)
     parser.process(application);
 
     std::optional<std::filesystem::path> override;
-    if (parser.isSet(dataOption))
+    if (parser.isSet(dataOption)) {
         override = QStringToPath(QDir(parser.value(dataOption)).absolutePath());
+        // A mistyped folder would start a program without captions or lock.
+        std::error_code error;
+        if (!std::filesystem::is_directory(*override, error)) {
+            std::fprintf(stderr, "tallyon: the data folder does not exist: %s\n", override->string().c_str());
+            return 2;
+        }
+    }
     const std::filesystem::path program = ProgramFile();
     DataFolder data = DataFolder::Locate(program, override, InstalledSkeleton(program));
 

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <system_error>
@@ -134,6 +136,7 @@ struct FaultState {
     WriteFault fault;
     int writes = 0;   // writes started since the fault was set
     int failures = 0; // of them, the ones that failed
+    std::function<void()> atFailure;
 };
 thread_local FaultState t_fault;
 
@@ -146,6 +149,8 @@ public:
         if (!m_fails || t_fault.fault.step != step)
             return false;
         ++t_fault.failures;
+        if (t_fault.atFailure)
+            t_fault.atFailure();
         errno = t_fault.fault.error;
         return true;
     }
@@ -165,28 +170,172 @@ private:
 
 ScopedWriteFault::ScopedWriteFault(const WriteFault& fault)
 {
-    t_fault = FaultState{true, fault, 0, 0};
+    t_fault = FaultState{true, fault, 0, 0, {}};
 }
 
 ScopedWriteFault::~ScopedWriteFault() { t_fault = FaultState{}; }
 
 int ScopedWriteFault::failures() const { return t_fault.failures; }
 
-Result<std::string> ReadFileBytes(const fs::path& file)
+void ScopedWriteFault::atFailure(std::function<void()> hook) { t_fault.atFailure = std::move(hook); }
+
+std::uintmax_t FileSizeLimit(FileKind kind)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (!fs::exists(status))
-        return MakeFailure(FailureCode::FileNotFound, file.string());
-    if (fs::is_directory(status))
-        return MakeFailure(FailureCode::ReadFailed, file.string() + ": is a folder");
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return MakeFailure(FailureCode::ReadFailed, file.string() + ": cannot be opened");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return MakeFailure(FailureCode::ReadFailed, file.string() + ": read error");
+    constexpr std::uintmax_t MiB = 1024 * 1024;
+    switch (kind) {
+    case FileKind::Ini:
+        // An answer key of 500 questions with ten full 255-byte values each is
+        // about 1.3 MB; a language file or card template is far smaller.
+        return 16 * MiB;
+    case FileKind::Roster:
+        // 10,000 rows of four fields of up to 255 bytes: about 10 MB.
+        return 100 * MiB;
+    case FileKind::RecordTable:
+        // 10,000 rows of 19 quoted fields, an image path of a few hundred bytes
+        // among them: well under 10 MB.
+        return 100 * MiB;
+    case FileKind::RecordMatrix:
+        // 10,000 lines of 500 answers of up to seven option digits: 40 MB.
+        return 400 * MiB;
+    case FileKind::Any:
+        break;
+    }
+    return 256 * MiB;
+}
+
+namespace {
+
+Failure ReadFailure(const fs::path& file, FailureCode code, const std::string& reason)
+{
+    return MakeFailure(code, file.string() + ": " + reason);
+}
+
+std::string SizeText(std::uintmax_t bytes)
+{
+    return std::to_string(bytes) + " bytes";
+}
+
+} // namespace
+
+Result<std::string> ReadFileBytes(const fs::path& file, FileKind kind)
+{
+    const std::uintmax_t limit = FileSizeLimit(kind);
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return MakeFailure(FailureCode::FileNotFound, file.string());
+        return ReadFailure(file, FailureCode::ReadFailed, ErrnoText(errno));
+    }
+    if (S_ISDIR(info.st_mode))
+        return ReadFailure(file, FailureCode::ReadFailed, "is a folder");
+    if (!S_ISREG(info.st_mode))
+        return ReadFailure(file, FailureCode::ReadFailed, "is not a regular file (a device, pipe or socket)");
+    if (static_cast<std::uintmax_t>(info.st_size) > limit)
+        return ReadFailure(file, FailureCode::TooLarge,
+                           "is too large (" + SizeText(static_cast<std::uintmax_t>(info.st_size)) + ", at most "
+                               + SizeText(limit) + " for a file of its kind)");
+    // Non-blocking: should the path have become a pipe since the check above,
+    // opening it does not wait for a writer; the check below then refuses it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return ReadFailure(file, FailureCode::ReadFailed, "cannot be opened: " + ErrnoText(errno));
+    FileDescriptor in(fd);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return ReadFailure(file, FailureCode::ReadFailed, "is not a regular file (a device, pipe or socket)");
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), limit)));
+    std::size_t used = 0;
+    while (true) {
+        if (used == bytes.size()) {
+            // The file grew since it was measured: read on, within the limit.
+            if (used > limit)
+                return ReadFailure(file, FailureCode::TooLarge,
+                                   "is too large (more than " + SizeText(limit) + " for a file of its kind)");
+            bytes.resize(std::min<std::uintmax_t>(std::max<std::size_t>(used * 2, 4096), limit + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadFailure(file, FailureCode::ReadFailed, "read error: " + ErrnoText(errno));
+        }
+        if (got == 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    if (used > limit)
+        return ReadFailure(file, FailureCode::TooLarge,
+                           "is too large (more than " + SizeText(limit) + " for a file of its kind)");
+    bytes.resize(used);
     return bytes;
+}
+
+Result<void> CheckWriteTarget(const fs::path& file, const fs::path& confinedTo)
+{
+    struct stat link {};
+    if (::lstat(file.c_str(), &link) != 0)
+        return {}; // nothing there yet (or its folder is missing: the write reports that)
+    if (S_ISLNK(link.st_mode) && !confinedTo.empty()) {
+        std::error_code error;
+        const fs::path target = fs::weakly_canonical(file, error);
+        const fs::path root = fs::weakly_canonical(confinedTo, error);
+        const auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+        if (error || rootEnd != root.end())
+            return MakeFailure(FailureCode::WriteFailed,
+                               file.string() + ": is a symbolic link that leads out of the data folder");
+    }
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return {}; // a dangling link: the write creates its target
+    if (S_ISDIR(info.st_mode))
+        return MakeFailure(FailureCode::WriteFailed, file.string() + ": is a folder");
+    if (!S_ISREG(info.st_mode))
+        return MakeFailure(FailureCode::WriteFailed,
+                           file.string() + ": is not a regular file (a device, pipe or socket) and is never replaced");
+    return {};
+}
+
+namespace {
+
+bool IsInside(const fs::path& file, const fs::path& folder)
+{
+    const auto [folderEnd, fileAt] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    return folderEnd == folder.end() && fileAt != file.end();
+}
+
+bool EqualsFolded(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+Result<void> CheckExportTarget(const fs::path& file, const fs::path& dataRoot, std::string_view resultsFolder)
+{
+    if (auto target = CheckWriteTarget(file); !target)
+        return target;
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(file, error), error);
+    const fs::path root = fs::weakly_canonical(fs::absolute(dataRoot, error), error);
+    for (const fs::path* name : {&file, &resolved}) {
+        const std::string extension = name->extension().string();
+        for (std::string_view data : {".CHO", ".TXT", ".DTK", ".DAN", ".FEN", ".JAN", ".SET"})
+            if (EqualsFolded(extension, data))
+                return MakeFailure(FailureCode::WriteFailed, file.string() + ": an export never replaces a "
+                                                                 + std::string(data) + " data file");
+    }
+    if (!root.empty() && IsInside(resolved, root)) {
+        const fs::path relative = resolved.lexically_relative(root);
+        const bool inResults = std::distance(relative.begin(), relative.end()) == 2
+                               && EqualsFolded(relative.begin()->string(), resultsFolder);
+        if (!inResults)
+            return MakeFailure(FailureCode::WriteFailed, file.string() + ": an export never writes into the data "
+                                                             "folder, except its " + std::string(resultsFolder)
+                                                             + " folder");
+    }
+    return {};
 }
 
 namespace {
@@ -219,6 +368,8 @@ Result<PreparedFile> PrepareFile(const fs::path& requested, std::string_view byt
         if (!error)
             prepared.file = target;
     }
+    if (auto target = CheckWriteTarget(requested); !target)
+        return target.error();
     const fs::path& file = prepared.file;
     prepared.folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!fs::is_directory(prepared.folder, error))
@@ -282,6 +433,20 @@ Result<void> WriteFileAtomic(const fs::path& requested, std::string_view bytes)
     if (!prepared)
         return prepared.error();
     return CommitFile(*prepared);
+}
+
+Result<void> RenameFile(const fs::path& from, const fs::path& to)
+{
+    const FaultProbe probe;
+    if (probe.failsAt(WriteStep::Rename) || ::rename(from.c_str(), to.c_str()) != 0)
+        return WriteFailure(to, errno);
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
 }
 
 Result<void> WriteFilesAtomic(const std::vector<FileContent>& files)
@@ -352,8 +517,50 @@ TextEncoding DetectEncoding(std::string_view bytes)
     return IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
 }
 
+bool HasUtf16Bom(std::string_view bytes)
+{
+    return bytes.size() >= 2
+           && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+std::string NotTextReason(std::string_view bytes)
+{
+    if (HasUtf16Bom(bytes))
+        return {};
+    std::size_t nulAtEven = 0, nulAtOdd = 0, controls = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0)
+            ++(i % 2 == 0 ? nulAtEven : nulAtOdd);
+        else if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != '\f') || c == 0x7F)
+            ++controls;
+    }
+    const std::size_t nuls = nulAtEven + nulAtOdd;
+    // ASCII text in UTF-16 has a NUL in every other byte, all on one side.
+    if (nuls > 0 && nuls * 4 >= bytes.size() && (nulAtEven == 0 || nulAtOdd == 0))
+        return "is UTF-16 text without a byte-order mark (save it as UTF-8)";
+    if (nuls > 0)
+        return "holds binary data (NUL bytes), not text";
+    // A stray control character in a name is a person's typing; many are not.
+    if (controls > 8 && controls * 100 > bytes.size())
+        return "holds binary data (control characters), not text";
+    return {};
+}
+
+Result<std::string> ReadTextFile(const fs::path& file, FileKind kind)
+{
+    auto bytes = ReadFileBytes(file, kind);
+    if (!bytes)
+        return bytes.error();
+    if (const std::string reason = NotTextReason(*bytes); !reason.empty())
+        return MakeFailure(FailureCode::BadFormat, file.string() + ": " + reason);
+    return DecodeText(*bytes);
+}
+
 std::string DecodeText(std::string_view bytes)
 {
+    if (HasUtf16Bom(bytes))
+        return Convert(bytes, "UTF-8", "UTF-16");
     if (DetectEncoding(bytes) == TextEncoding::Utf8) {
         if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom)
             bytes.remove_prefix(kUtf8Bom.size());

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 
 namespace tallyon {
 
@@ -13,7 +14,8 @@ enum class WriteStep {
     CreateTemporary, // the temporary file cannot be created (a read-only folder)
     Write,           // writing the bytes fails part way (a full disk)
     Sync,            // flushing them to the disk fails (a failing device)
-    Rename,          // the temporary file cannot replace the old one
+    Rename,          // the temporary file cannot replace the old one (also
+                     // a RenameFile of a set's commit)
 };
 
 struct WriteFault {
@@ -34,6 +36,11 @@ public:
 
     // Writes that failed through the fault so far.
     int failures() const;
+
+    // Calls `hook` each time the step fails, before the failing write cleans up
+    // or its caller goes on: the files are then as a process killed at that
+    // moment would leave them.
+    void atFailure(std::function<void()> hook);
 };
 
 } // namespace tallyon

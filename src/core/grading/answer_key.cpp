@@ -1,9 +1,12 @@
 #include "grading/answer_key.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include "common/files.h"
 #include "common/text.h"
+#include "common/value_checks.h"
 
 namespace tallyon {
 
@@ -186,9 +189,68 @@ void WriteAnswerKey(const AnswerKey& key, IniDocument& file)
     file.writeAll(entries);
 }
 
+std::optional<Failure> CheckAnswerKey(const IniDocument& document, const std::filesystem::path& file)
+{
+    const auto refuse = [&](const std::string& what) {
+        return MakeFailure(FailureCode::BadFormat, file.string() + ": " + what);
+    };
+    const std::string_view mainKeys[] = {kTemplatePositionKey, kTemplateNameKey, kStandardKey, kQuestionCountKey,
+                                         kDefaultScoreKey,     kThresholdKeys[0], kThresholdKeys[1],
+                                         kThresholdKeys[2],    kThresholdKeys[3], kBandWidthKey};
+    if (std::none_of(std::begin(mainKeys), std::end(mainKeys),
+                     [&](std::string_view name) { return document.find(kMainSection, name).has_value(); }))
+        return refuse("has no entries in section [main]: it is not an answer key");
+    struct Range {
+        std::string_view key;
+        double minimum, maximum;
+    };
+    const Range ranges[] = {
+        {kStandardKey, -0.5, 2.5},
+        {kQuestionCountKey, -32768, kMaxQuestions + 0.5},
+        {kDefaultScoreKey, 0, kMaxQuestionScore},
+        {kThresholdKeys[0], -1e9, 1e9},
+        {kThresholdKeys[1], -1e9, 1e9},
+        {kThresholdKeys[2], -1e9, 1e9},
+        {kThresholdKeys[3], -1e9, 1e9},
+        {kBandWidthKey, -1e9, 32767},
+    };
+    for (const Range& range : ranges)
+        if (const std::string problem = NumberProblem(document.read(kMainSection, range.key), range.minimum, range.maximum);
+            !problem.empty())
+            return refuse(std::string(range.key) + " " + problem);
+    const int questions = std::clamp<int>(ToInt16(ParseNumber(document.read(kMainSection, kQuestionCountKey))), 0,
+                                          kMaxQuestions);
+    for (int q = 1; q <= questions; ++q) {
+        const std::string name = QuestionKey(q, "Z");
+        if (const std::string problem = NumberProblem(document.read(kDataSection, name), 0, kMaxQuestionScore);
+            !problem.empty())
+            return refuse(name + " " + problem);
+    }
+    return std::nullopt;
+}
+
 KeyReadOutcome LoadAnswerKey(const std::filesystem::path& file, AnswerKey& key)
 {
-    return ReadAnswerKey(IniDocument::Load(file), key);
+    auto bytes = ReadFileBytes(file, FileKind::Ini);
+    KeyReadOutcome refused;
+    if (!bytes) {
+        if (bytes.error().code == FailureCode::FileNotFound)
+            return ReadAnswerKey(IniDocument(), key);
+        refused.refused = bytes.error();
+        return refused;
+    }
+    if (const std::string reason = NotTextReason(*bytes); !reason.empty()) {
+        refused.refused = MakeFailure(FailureCode::BadFormat, file.string() + ": " + reason);
+        return refused;
+    }
+    if (HasUtf16Bom(*bytes))
+        *bytes = DecodeText(*bytes);
+    const IniDocument document(std::move(*bytes));
+    if (auto failure = CheckAnswerKey(document, file)) {
+        refused.refused = std::move(*failure);
+        return refused;
+    }
+    return ReadAnswerKey(document, key);
 }
 
 Result<void> SaveAnswerKey(const AnswerKey& key, const std::filesystem::path& file)

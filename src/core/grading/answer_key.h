@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,8 @@ struct KeyReadOutcome {
                                 // when it loads, stores the name); else ""
     std::string storedTemplateName; // "DATIKALEIXING" trimmed, whatever it starts
                                     // with ("" in keys that store no name)
+    std::optional<Failure> refused; // LoadAnswerKey: the file is no answer key
+                                    // (CheckAnswerKey); the key was not changed
 };
 
 // Reads a key file into `key`:
@@ -127,8 +130,24 @@ KeyReadOutcome ReadAnswerKey(const IniDocument& file, AnswerKey& key);
 // it in place (entries above Q stay).
 void WriteAnswerKey(const AnswerKey& key, IniDocument& file);
 
+// Why the document cannot be an answer key a person or the system wrote, or
+// nothing: no entry of section "main" at all (an empty, binary or foreign
+// file); "NaN" or "inf" in a number; a grading standard other than 0..2; more
+// than 500 questions; a question score ("MARK", "qZ") below 0 or above
+// kMaxQuestionScore; a threshold beyond +-1e9; a band width above 32767.
+// Missing entries are fine: they read as their defaults. BadFormat, detail
+// naming `file` and what is wrong.
+std::optional<Failure> CheckAnswerKey(const IniDocument& document, const std::filesystem::path& file);
+
+// Highest score value of one question: 500 of them keep halves exact in the
+// single-precision score matrix.
+inline constexpr double kMaxQuestionScore = 10000;
+
 // Reads the key file at `file` (a missing file reads as an empty document: every
-// field 0, band width 10, Q = 0 so the questions stay).
+// field 0, band width 10, Q = 0 so the questions stay). A file that is not
+// text (binary, UTF-16 without a byte-order mark), is not a regular file or
+// fails CheckAnswerKey changes nothing and is reported in `refused`. UTF-16
+// with a byte-order mark is read.
 KeyReadOutcome LoadAnswerKey(const std::filesystem::path& file, AnswerKey& key);
 
 // Loads the existing file (if any), writes the key into it and saves it

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "imaging/decode_limits.h"
 #include "recognition/card_file_reader.h"
 
 namespace tallyon {
@@ -55,6 +56,7 @@ CardReader DefaultCardReader()
 {
     return [](const fs::path& image, const CardTemplate& cardTemplate, const ReadOptions& options,
               Orientation previous) {
+        const DecodeBudgetScope budget; // the picture stays counted while the card is read
         return ReadCardFile(image, cardTemplate, options, previous);
     };
 }

@@ -11,7 +11,8 @@
 // card keeps its answers and scores; a reader reads them to the end of file, so
 // older files of N lines read as before. Text is UTF-8 (files that are not valid
 // UTF-8 are read as GB18030); lines end in CR LF; every file is written
-// crash-safely.
+// crash-safely, and the five are committed as one (SaveResultsSet) through a
+// sixth file, the commit record B.SET, which older versions ignore.
 
 #include <filesystem>
 #include <string>
@@ -50,10 +51,29 @@ struct ResultsTables {
     StatusTexts statusTexts;
 };
 
-// Writes the five files in the order B.txt, B.CHO, B.DAN, B.FEN, B.JAN, as one
-// save: all are written before any old file is replaced, so a failure (WriteFailed
-// with the file name) leaves the old set as it was.
+// Saves the set as one commit, so that a load sees the old set or the new one,
+// never a mix, whatever moment the save is stopped at (a kill, a full disk):
+//  1. each new member (B.txt, B.CHO, B.DAN, B.FEN, B.JAN) is written and
+//     flushed under a staged name beside the set (".B.DAN.g7");
+//  2. the commit record B.SET, naming every member with its size and checksum
+//     and a generation number, replaces the old record: this is the commit;
+//  3. the staged files are renamed over the members.
+// A failure before step 2 (WriteFailed with the member's name) removes what
+// was staged and leaves the old set. A save first finishes a commit an earlier
+// save left after step 2 and removes leftover staged and temporary files of
+// the set. A member that exists and is not a regular file, or is a symbolic
+// link out of the data folder, is refused before anything is written.
+// Writers of one data folder must hold its lock (shell/single_instance.h):
+// two saves of one set at once would share staged names.
 Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& tables);
+
+// Longest base name of a set that can be saved (InvalidName beyond it).
+inline constexpr std::size_t kMaxResultsSetName = 200;
+
+// Finishes a commit an interrupted save left (renames the staged members the
+// record names over the members) and removes leftover staged and temporary
+// files of the set. For writers only, under the data folder's lock.
+Result<void> CompleteResultsSetCommit(const ResultsSetPaths& paths);
 
 // Reads the set: the merged table (its rows replace the table), the key (its
 // reader's rules), the matrices (rows 1..lines of each file, at most the
@@ -64,6 +84,25 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
 // Returns whether the key's questions were read (the score matrix was
 // re-created before the matrices were read).
 KeyReadOutcome LoadResultsSet(const ResultsSetPaths& paths, const ResultsTables& tables);
+
+// LoadResultsSet with the set checked first; a refused set changes no table.
+// Changes no file. Each member is taken as the last commit left it: when the
+// commit record B.SET exists, a member that does not match it is read from its
+// staged copy when that matches (the save stopped before its renames). Refused
+// (BadFormat, detail: the file and what is wrong; ReadFailed / TooLarge from
+// the reader):
+//  - a missing member, a member that matches neither the record nor a staged
+//    copy while others match it (the record is ignored when none of B.txt,
+//    B.DAN, B.FEN, B.JAN matches it: the whole set was saved since by a
+//    version that keeps no record), a damaged record;
+//  - a member that is binary or UTF-16 without a byte-order mark, or is not a
+//    regular file, or exceeds the size limit of its kind;
+//  - a B.DAN or B.FEN line without exactly 500 fields, a score that is not a
+//    finite number within the single-precision range;
+//  - B.DAN and B.FEN of different line counts, or a line count that is
+//    neither N (older versions) nor max(N, G);
+//  - more rows than the tables can hold.
+Result<KeyReadOutcome> LoadResultsSetChecked(const ResultsSetPaths& paths, const ResultsTables& tables);
 
 // Text forms of the record files (exposed for tests and tools).
 std::string FormatAnswerLines(const AnswerMatrix& answers, int rows);

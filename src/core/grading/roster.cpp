@@ -7,6 +7,7 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "common/value_checks.h"
 #include "grading/quoted_fields.h"
 
 namespace tallyon {
@@ -181,12 +182,37 @@ std::string FormatRoster(const Roster& roster)
     return out;
 }
 
+Result<Roster> LoadRosterChecked(const std::filesystem::path& file)
+{
+    auto text = ReadTextFile(file, FileKind::Roster);
+    if (!text)
+        return text.error();
+    auto records = ParseRecords(*text);
+    if (records.size() > static_cast<std::size_t>(kMaxRosterRows))
+        return MakeFailure(FailureCode::BadFormat, file.string() + ": holds " + std::to_string(records.size())
+                                                       + " rows; a roster holds at most "
+                                                       + std::to_string(kMaxRosterRows));
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (records[r].size() < 3)
+            continue;
+        if (const std::string problem = NumberProblem(records[r][2], -kMaxAdditionalScore, kMaxAdditionalScore);
+            !problem.empty())
+            return MakeFailure(FailureCode::BadFormat,
+                               file.string() + ": row " + std::to_string(r + 1) + ", additional score " + problem);
+    }
+    Roster roster;
+    for (auto& fields : records) {
+        fields.resize(4);
+        if (!roster.appendRow(std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])))
+            break;
+    }
+    return roster;
+}
+
 Roster LoadRoster(const std::filesystem::path& file)
 {
-    auto bytes = ReadFileBytes(file);
-    if (!bytes)
-        return {};
-    return ParseRoster(DecodeText(*bytes));
+    auto roster = LoadRosterChecked(file);
+    return roster ? std::move(*roster) : Roster();
 }
 
 Result<void> SaveRoster(const Roster& roster, const std::filesystem::path& file)

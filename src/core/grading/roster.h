@@ -77,8 +77,20 @@ Roster ParseRoster(std::string_view text);
 std::string FormatRoster(const Roster& roster);
 
 // Reads a roster file (UTF-8, or GB18030 when not valid UTF-8). A missing file
-// reads as an empty roster.
+// reads as an empty roster; so does one LoadRosterChecked refuses.
 Roster LoadRoster(const std::filesystem::path& file);
+
+// Largest additional score, of either sign, that a roster may hold: the
+// documents print totals of card score plus additional score.
+inline constexpr double kMaxAdditionalScore = 1e6;
+
+// Reads a roster file, refusing (BadFormat / TooLarge / ReadFailed, detail
+// naming the file and what is wrong) what cannot be a roster: a file that is
+// not text (binary, UTF-16 without a byte-order mark; UTF-16 with one is
+// read), more than kMaxRosterRows rows, an additional score of "NaN" or "inf"
+// or beyond +-kMaxAdditionalScore. A missing file is FileNotFound. Blank and
+// non-numeric additional scores stay as they are (they count as 0).
+Result<Roster> LoadRosterChecked(const std::filesystem::path& file);
 // Writes a roster file crash-safely.
 Result<void> SaveRoster(const Roster& roster, const std::filesystem::path& file);
 

@@ -177,6 +177,10 @@ void Workbench::recreateScores() { m_grading.recreateScores(); }
 bool Workbench::loadKeyFrom(const fs::path& file, Prompter& prompter)
 {
     const KeyReadOutcome outcome = LoadAnswerKey(file, m_key);
+    if (outcome.refused) { // no answer key: the key in memory stays
+        prompter.showMessage(LangKey{"main", "WENJIANSUNHUAI"}, "\n\n" + outcome.refused->detail);
+        return false;
+    }
     if (outcome.questionsRead)
         recreateScores();
     if (!outcome.templateName.empty()) {
@@ -348,11 +352,21 @@ bool Workbench::importHandOverKey(const fs::path& file, Prompter& prompter)
     std::error_code error;
     if (!fs::is_regular_file(file, error))
         return false;
-    auto bytes = ReadFileBytes(file);
+    auto bytes = ReadFileBytes(file, FileKind::Ini);
     if (!bytes)
         return false; // unreadable: the file stays for another try
+    if (HasUtf16Bom(*bytes))
+        *bytes = DecodeText(*bytes);
+    IniDocument document(std::move(*bytes));
+    const std::string notText = NotTextReason(document.bytes());
+    auto refused = notText.empty() ? CheckAnswerKey(document, file)
+                                   : std::optional<Failure>(MakeFailure(FailureCode::BadFormat, file.string() + ": " + notText));
+    if (refused) { // not a key: it is neither taken nor deleted
+        prompter.showMessage(LangKey{"main", "WENJIANSUNHUAI"}, "\n\n" + refused->detail);
+        return false;
+    }
     selectKeyFile(0, prompter);
-    const KeyReadOutcome outcome = ReadAnswerKey(IniDocument(std::move(*bytes)), m_key);
+    const KeyReadOutcome outcome = ReadAnswerKey(document, m_key);
     if (outcome.questionsRead)
         recreateScores();
     m_questionOrder.clear();
@@ -470,7 +484,7 @@ std::string Workbench::setSetting(int row, std::string_view text)
 
 // ------------------------------------------------------------------- roster
 
-void Workbench::selectRosterFile(int entry, Prompter&)
+void Workbench::selectRosterFile(int entry, Prompter& prompter)
 {
     m_rosterFiles.select(entry);
     if (entry <= 0 || entry >= m_rosterFiles.count())
@@ -479,7 +493,13 @@ void Workbench::selectRosterFile(int entry, Prompter&)
     // The per-question scores of cards already graded stay: their card scores
     // stay in the grading list too. The merged table stays until the next
     // analysis pass rebuilds it, so a results save in between loses nothing.
-    m_roster = LoadRoster(file);
+    auto roster = LoadRosterChecked(file);
+    if (!roster && roster.error().code != FailureCode::FileNotFound) {
+        prompter.showMessage(LangKey{"main", "WENJIANSUNHUAI"}, "\n\n" + roster.error().detail);
+        m_roster = Roster();
+    } else {
+        m_roster = roster ? std::move(*roster) : Roster();
+    }
     m_rosterPath = file.string();
 }
 

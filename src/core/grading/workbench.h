@@ -326,7 +326,9 @@ public:
     // (exam number, name, additional score of each merged row) so the analysis
     // rebuilds what was saved, and the roster list selects entry 0; then
     // enterResultsArea().
-    void selectResultsFile(int entry, Prompter& prompter);
+    // Returns whether a set was loaded (a damaged set is refused with
+    // "WENJIANSUNHUAI" and the reason, and the tables stay as they were).
+    bool selectResultsFile(int entry, Prompter& prompter);
     // Entry 0 (or none): save as. A base name holding "\", ":" or "." shows
     // "wenjianmingchongfucaozuoquxiao". Writes the five files; no message.
     bool saveResults(Prompter& prompter);

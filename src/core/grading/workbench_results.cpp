@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The extensions of a set's files, in the order a delete removes them.
-constexpr std::array<std::string_view, 5> kResultsExtensions = {".TXT", ".CHO", ".DAN", ".JAN", ".FEN"};
+// The extensions of a set's files, in the order a delete removes them; the
+// commit record goes last.
+constexpr std::array<std::string_view, 6> kResultsExtensions = {".TXT", ".CHO", ".DAN", ".JAN", ".FEN", ".SET"};
 
 constexpr std::string_view kDeleteTitle = "Note!";
 constexpr std::string_view kDeleteQuestion = "Will you really delete the achievenemt file: ";
@@ -31,14 +32,19 @@ ResultsTables Workbench::resultsTables()
                          m_grading.listForLoading(), m_status};
 }
 
-void Workbench::selectResultsFile(int entry, Prompter& prompter)
+bool Workbench::selectResultsFile(int entry, Prompter& prompter)
 {
     m_resultsFiles.select(entry);
     if (entry <= 0 || entry >= m_resultsFiles.count())
-        return;
+        return false;
     const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
-    const KeyReadOutcome key =
-        LoadResultsSet(ResultsPaths(m_data, base), resultsTables());
+    const Result<KeyReadOutcome> loaded = LoadResultsSetChecked(ResultsPaths(m_data, base), resultsTables());
+    if (!loaded) {
+        // A damaged or mixed set is shown to no one: the tables stay as they were.
+        prompter.showMessage(LangKey{"main", "WENJIANSUNHUAI"}, "\n\n" + loaded.error().detail);
+        return false;
+    }
+    const KeyReadOutcome& key = *loaded;
     if (!key.templateName.empty()) {
         auto named = LoadCardTemplate(m_data.root(), key.templateName);
         if (named) {
@@ -82,6 +88,7 @@ void Workbench::selectResultsFile(int entry, Prompter& prompter)
     m_rosterPath.clear();
 
     enterResultsArea();
+    return true;
 }
 
 bool Workbench::saveResults(Prompter& prompter)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/decode_limits.h"
 #include "imaging/image_codecs.h"
 
 namespace tallyon {
@@ -54,6 +55,9 @@ Result<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, const LoadOptions&
     if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK)
         return MakeFailure(FailureCode::Unsupported, "JPEG: CMYK images are not supported; save the image as RGB");
     const bool grey = options.grey || colourSpace == TJCS_GRAY;
+    if (auto limits = CheckJpegLimits(bytes, width, height, grey); !limits)
+        return limits.error();
+    const DecodeBooking booking(JpegDecodeBytes(width, height, grey));
     Image out(width, height, grey ? PixelFormat::Grey8 : PixelFormat::Rgb24);
     // A warning (premature end of data, corrupt entropy data) stops the decode:
     // a card read from a half-grey picture would give wrong marks.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/decode_limits.h"
 #include "imaging/image_codecs.h"
 
 namespace tallyon::codec {
@@ -154,6 +155,10 @@ bool WritePng(png_structp png, png_infop info, const ImageView& view, PngState& 
 
 Result<Image> DecodePng(std::span<const std::uint8_t> bytes, const LoadOptions& options)
 {
+    std::int64_t decodeBytes = 0;
+    if (auto limits = CheckPngLimits(bytes, options.grey, &decodeBytes); !limits)
+        return limits.error();
+    const DecodeBooking booking(decodeBytes);
     PngState state;
     state.input = bytes;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);

@@ -77,6 +77,8 @@ Result<fs::path> ExportWorkbook(const DataFolder& data, const ReportData& report
 
 Result<void> ExportWorkbookTo(const DataFolder& data, const ReportData& report, const fs::path& file)
 {
+    if (auto target = CheckExportTarget(file, data.root(), kResultsFolder); !target)
+        return ExportFailure(target.error());
     auto templateBytes = ReadTemplate(data, kWorkbookTemplate);
     if (!templateBytes)
         return templateBytes.error();

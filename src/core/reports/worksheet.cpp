@@ -202,7 +202,9 @@ struct Worksheet::Impl {
             out += "is><";
             out += prefix;
             // Blanks at the ends and line breaks survive only when marked.
-            const bool keepSpace = text.front() == ' ' || text.back() == ' ' ||
+            // The text can be empty: CleanXmlText drops characters XML cannot
+            // hold, all of a text made only of control characters.
+            const bool keepSpace = (!text.empty() && (text.front() == ' ' || text.back() == ' ')) ||
                                    text.find_first_of("\t\n\r") != std::string::npos;
             out += keepSpace ? "t xml:space=\"preserve\">" : "t>";
             AppendEscaped(out, text);

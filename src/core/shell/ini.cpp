@@ -206,7 +206,9 @@ std::string IniDocument::toFileEncoding(std::string_view utf8) const
 
 IniDocument IniDocument::Load(const fs::path& file)
 {
-    auto bytes = ReadFileBytes(file);
+    auto bytes = ReadFileBytes(file, FileKind::Ini);
+    if (bytes && HasUtf16Bom(*bytes))
+        *bytes = DecodeText(*bytes); // saved as "Unicode" by an editor
     return bytes ? IniDocument(std::move(*bytes)) : IniDocument(std::string());
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace tallyon {
@@ -31,6 +32,17 @@ InstanceLock InstanceLock::Acquire(const std::filesystem::path& dataFolder)
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
     }
     return InstanceLock(State::Acquired, fd);
+}
+
+InstanceLock InstanceLock::AcquireWaiting(const std::filesystem::path& dataFolder, std::chrono::milliseconds patience)
+{
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        InstanceLock lock = Acquire(dataFolder);
+        if (lock.state() != State::HeldElsewhere || std::chrono::steady_clock::now() >= until)
+            return lock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept

@@ -5,6 +5,7 @@
 // belongs to the open file, so the system drops it when a process ends in any
 // way: a lock file left behind by a crashed program never blocks a start.
 
+#include <chrono>
 #include <filesystem>
 
 namespace tallyon {
@@ -22,6 +23,11 @@ public:
 
     // Tries to take the lock of `dataFolder` without waiting.
     static InstanceLock Acquire(const std::filesystem::path& dataFolder);
+
+    // Takes the same lock for a writer that is not the desktop program (the
+    // batch tool's saves), waiting up to `patience` for another writer to
+    // finish; HeldElsewhere when it still holds the lock then.
+    static InstanceLock AcquireWaiting(const std::filesystem::path& dataFolder, std::chrono::milliseconds patience);
 
     InstanceLock(InstanceLock&& other) noexcept;
     InstanceLock& operator=(InstanceLock&& other) noexcept;

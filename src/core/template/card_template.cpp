@@ -1,10 +1,12 @@
 #include "template/card_template.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "common/files.h"
 #include "common/text.h"
+#include "common/value_checks.h"
 #include "shell/data_folder.h"
 #include "shell/ini.h"
 #include "shell/language.h"
@@ -159,8 +161,52 @@ std::optional<Failure> ReadItems(const IniDocument& file, int itemCount, std::ve
     return std::nullopt;
 }
 
+// Values no template writer produces and no person means, refused before the
+// lenient reading below would turn them into something else: "NaN" or "inf"
+// in a number, a count or position beyond 16 bits, and a template with
+// questions or exam-number digits but none of their positions (a file without
+// its [DAANWEIZHI] or [KAOHAOWEIZHI] section would read every position as 0).
+std::optional<Failure> CheckTemplateValues(const IniDocument& file)
+{
+    // Counts beyond 16 bits would be cut to 32767 and pass the checks of the
+    // model; positions beyond them fail those checks as they are.
+    const auto check = [&](std::string_view section, const std::string& key, double limit) -> std::optional<Failure> {
+        if (const std::string problem = NumberProblem(file.read(section, key), -limit - 1, limit); !problem.empty())
+            return Refuse("[" + std::string(section) + "] " + key + " " + problem);
+        return std::nullopt;
+    };
+    for (const char* key : {"ADD_IN", "BIAOTOUHANGSHU", "SHUIPINGDANYUANGESHU", "CHUIZHIDANYUANGESHU",
+                            "KAOHAOWEISHU", "MEITIXUANXIANGSHU", "DTK_ZONGTISHU"})
+        if (auto failure = check(kMainSection, key, INT16_MAX))
+            return failure;
+    const struct {
+        std::string_view section;
+        const char* countKey;
+        const char* what;
+    } positions[] = {{kExamSection, "KAOHAOWEISHU", "exam-number digits"},
+                     {kAnswerSection, "DTK_ZONGTISHU", "questions"}};
+    for (const auto& list : positions) {
+        const int count = std::clamp<int>(Number(file, kMainSection, list.countKey), 0, INT16_MAX);
+        bool any = false;
+        for (int i = 1; i <= count; ++i) {
+            const std::string number = std::to_string(i);
+            for (const std::string& key : {number + "X", number + "Y"}) {
+                any = any || file.find(list.section, key).has_value();
+                if (auto failure = check(list.section, key, 1e300))
+                    return failure;
+            }
+        }
+        if (count > 0 && !any)
+            return Refuse("no positions of its " + std::to_string(count) + " " + list.what + " (section ["
+                          + std::string(list.section) + "] is missing)");
+    }
+    return std::nullopt;
+}
+
 Result<CardTemplate> ParseDocument(const IniDocument& file, std::string name)
 {
+    if (auto failure = CheckTemplateValues(file))
+        return *failure;
     CardTemplate result;
     result.name = std::move(name);
 
@@ -230,9 +276,14 @@ Result<CardTemplate> ParseCardTemplate(std::string_view iniText, std::string nam
 
 Result<CardTemplate> LoadCardTemplateFile(const fs::path& file)
 {
-    auto bytes = ReadFileBytes(file);
+    auto bytes = ReadFileBytes(file, FileKind::Ini);
     if (!bytes)
         return bytes.error();
+    if (const std::string reason = NotTextReason(*bytes); !reason.empty())
+        return MakeFailure(FailureCode::BadFormat, file.filename().string() + ": " + reason,
+                           std::string(kTemplateRefusedKey.key));
+    if (HasUtf16Bom(*bytes))
+        *bytes = DecodeText(*bytes);
     // Parsed from the file's own bytes, so a GB18030 template keeps the
     // character boundaries of its 255-byte values.
     auto parsed = ParseDocument(IniDocument(std::move(*bytes)), file.stem().string());

@@ -114,30 +114,60 @@ TEST(ResultsSet, MatricesHoldEveryGradedCard)
     }
 }
 
-TEST(ResultsSet, OlderAndDamagedFilesRead)
+// A line of 500 matrix fields: the fields of `first`, then `filler`.
+std::string MatrixLine(const std::string& first, const std::string& filler)
+{
+    std::string line = first;
+    for (auto q = std::count(first.begin(), first.end(), ',') + 2; q <= kMatrixQuestions; ++q)
+        line += "," + filler;
+    return line + "\r\n";
+}
+
+TEST(ResultsSet, OlderSetsRead)
 {
     test::TempDir dir;
-    // An older set: N lines of matrices, a short line, GB18030 text, no key.
+    // An older set: GB18030 text, matrices of N lines although G > N, no
+    // commit record.
     test::WriteFile(dir / "old.txt", "\"1\",\"\xC0\xEE\",\"80\",\"1\",\"80\",\"\"\r\n");
-    test::WriteFile(dir / "old.DAN", "1,2\r\n13\r\n");
-    test::WriteFile(dir / "old.FEN", " 2, .5\r\nabc,3x\r\n");
+    test::WriteFile(dir / "old.CHO", "[main]\r\nPINGFENBIAOZHUN= 0\r\n");
+    test::WriteFile(dir / "old.DAN", MatrixLine("1,2", ""));
+    test::WriteFile(dir / "old.FEN", MatrixLine(" 2, .5", " 0"));
     test::WriteFile(dir / "old.JAN", "\"a.jpg\",\"ok\",\"1\",\" 80\"\r\n\"b.jpg\"\r\n");
     Tables t;
     t.key.questionCount = 5;
     t.key.setSlot(1, kAnswerSlot, "7");
-    t.answers.set(1, 3, "5");
-    const KeyReadOutcome key = LoadResultsSet(PathsIn(dir.path(), "old"), t.refs());
-    EXPECT_FALSE(key.questionsRead);
+    const auto key = LoadResultsSetChecked(PathsIn(dir.path(), "old"), t.refs());
+    ASSERT_TRUE(key) << key.error().detail;
+    EXPECT_FALSE(key->questionsRead);
     EXPECT_EQ(t.key.answer(1), "7");
     EXPECT_EQ(t.merged.cell(1, kMergedName), "\xE6\x9D\x8E"); // 李
     EXPECT_EQ(t.answers.at(1, 2), "2");
-    EXPECT_EQ(t.answers.at(1, 3), "5"); // a short line leaves the cell
-    EXPECT_EQ(t.answers.at(2, 1), "13");
     EXPECT_EQ(t.scores.at(1, 2), 0.5f);
-    EXPECT_EQ(t.scores.at(2, 1), 0.0f);
-    EXPECT_EQ(t.scores.at(2, 2), 3.0f);
     EXPECT_EQ(t.list.rowCount(), 2);
     EXPECT_EQ(test::ListCell(t.list, 2, kImageColumn), "b.jpg");
+}
+
+// Files no version writes are refused whole: the tables keep what they held
+// (damaged sets of every kind are in the integration tests).
+TEST(ResultsSet, DamagedSetsChangeNoTable)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "bad.txt", "\"1\",\"Li\"\r\n");
+    test::WriteFile(dir / "bad.CHO", "[main]\r\nZONGTS= 3\r\n");
+    test::WriteFile(dir / "bad.DAN", "1,2\r\n13\r\n");
+    test::WriteFile(dir / "bad.FEN", " 2, .5\r\nabc,3x\r\n");
+    test::WriteFile(dir / "bad.JAN", "\"a.jpg\"\r\n");
+    Tables t;
+    t.key.questionCount = 5;
+    t.answers.set(1, 3, "5");
+    t.list.appendRow("kept.jpg");
+    const auto loaded = LoadResultsSetChecked(PathsIn(dir.path(), "bad"), t.refs());
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error().detail.find("bad.DAN: line 1 holds 2 fields, not 500"), std::string::npos)
+        << loaded.error().detail;
+    EXPECT_EQ(t.key.questionCount, 5);
+    EXPECT_EQ(t.answers.at(1, 3), "5");
+    EXPECT_EQ(t.list.rowCount(), 1);
 }
 
 TEST(ResultsSet, BaseNames)

@@ -316,7 +316,7 @@ TEST(WorkbenchExit, AYesWhoseSaveDoesNotHappenKeepsTheProgramOpen)
 TEST(WorkbenchResults, DeleteAndBaseNameRules)
 {
     Bench b;
-    for (const char* ext : {".CHO", ".txt", ".FEN", ".JAN"})
+    for (const char* ext : {".CHO", ".txt", ".FEN", ".JAN", ".SET"})
         test::WriteFile(b.data / (std::string("ChengJi/class.1") + ext), "");
     test::WriteFile(b.data / "ChengJi/math.CHO", "");
     b.start();
@@ -334,7 +334,7 @@ TEST(WorkbenchResults, DeleteAndBaseNameRules)
     b.prompter.yesNo = {true};
     b.bench.deleteResultsFile(b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"literal:Will you really delete the achievenemt file: class.1"});
-    for (const char* ext : {".CHO", ".txt", ".FEN", ".JAN"})
+    for (const char* ext : {".CHO", ".txt", ".FEN", ".JAN", ".SET"})
         EXPECT_FALSE(std::filesystem::exists(b.data / (std::string("ChengJi/class.1") + ext))) << ext;
     EXPECT_EQ(b.bench.resultsFiles().count(), 2);
 

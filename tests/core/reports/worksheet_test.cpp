@@ -73,6 +73,18 @@ TEST(Worksheet, TextIsEscapedAndCleaned)
     EXPECT_EQ(*sheet.writtenValue(6, 1), " lead");
 }
 
+// A text of control characters only (a roster name typed as one) cleans to
+// nothing: the cell is written as an empty text.
+TEST(Worksheet, TextCleanedToNothing)
+{
+    Worksheet sheet = Prepared();
+    sheet.setText(6, 2, "\x01");
+    sheet.setText(6, 3, "\x02\x03");
+    const std::string xml = sheet.serialize();
+    EXPECT_TRUE(Contains(xml, "<c r=\"B6\"")) << xml;
+    EXPECT_FALSE(Contains(xml, "\x01"));
+}
+
 TEST(Worksheet, NumbersAreShortestAndFinite)
 {
     Worksheet sheet = Prepared();

@@ -183,6 +183,13 @@ TEST(CardTemplate, RefusesTemplatesBeyondLimits)
          "item 1 field 2: cells at column 1, rows -21..-18"},
         {"item options across", grid + "ADD_IN=1\r\n[ADD_IN_1]\r\nFIELDS=1\r\noption=10\r\n1X=95\r\n1Y=1\r\n",
          "item 1 field 1: cells at row 1, columns 94..104"},
+        {"NaN position", grid + "KAOHAOWEISHU=1\r\n[KAOHAOWEIZHI]\r\n1X=3\r\n1Y=NaN\r\n",
+         "[KAOHAOWEIZHI] 1Y 'NaN' is not a number"},
+        {"10^12 questions", grid + "DTK_ZONGTISHU=1e12\r\n", "[MAIN] DTK_ZONGTISHU '1e12' is out of range"},
+        {"questions without positions", grid + "DTK_ZONGTISHU=2\r\n",
+         "no positions of its 2 questions (section [DAANWEIZHI] is missing)"},
+        {"digits without positions", grid + "KAOHAOWEISHU=4\r\n",
+         "no positions of its 4 exam-number digits (section [KAOHAOWEIZHI] is missing)"},
         {"16-bit overflow", grid + "DTK_ZONGTISHU=1\r\nMEITIXUANXIANGSHU=2\r\n[DAANWEIZHI]\r\n1X=70000\r\n1Y=1\r\n",
          "columns 32766..32768"},
     };
@@ -214,7 +221,7 @@ TEST(CardTemplate, LoadsByNameFromTheDataFolder)
 {
     TempDir dir;
     fs::create_directories(dir / "datika");
-    WriteFile(dir / "datika" / "Demo.dtk", kGrid + "DTK_ZONGTISHU=1\r\n");
+    WriteFile(dir / "datika" / "Demo.dtk", kGrid + "DTK_ZONGTISHU=1\r\n[DAANWEIZHI]\r\n1X=2\r\n1Y=1\r\n");
     // A template from an older Chinese installation is GB18030.
     WriteFile(dir / "datika" / "old.DTK",
               Utf8ToGb18030(kGrid + "ADD_IN=1\r\n[ADD_IN_1]\r\nNAME=班级代码\r\nFIELDS=0\r\n"));
