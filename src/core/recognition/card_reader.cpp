@@ -5,8 +5,10 @@
 // at once.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "recognition/card_doubt.h"
 #include "recognition/card_reading.h"
 #include "recognition/cell_sampling.h"
 #include "recognition/frame_detection.h"
@@ -131,25 +133,32 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
     const GridLines lines = GridLinesFor(shape, o);
     const CellPitch pitch = CellPitches(reading.frame, shape, o);
     std::vector<CellCentre>* centres = options.keepCellCentres ? &reading.centres : nullptr;
+    // The dark and bright parts of the cells' samples, for the doubt measure only.
+    auto parts = std::make_unique<CellParts>();
     if (options.grid == GridModel::Exact) {
         TimingTables tables;
         if (auto ok = BuildTimingTables(reading.frame, lines, tables); !ok)
             return fail(ok.error());
-        SampleCells(surface, shape, o, lines, ExactGrid(tables, reading.frame), pitch, reading.cells, centres);
+        SampleCells(surface, shape, o, lines, ExactGrid(tables, reading.frame), pitch, reading.cells, centres,
+                    parts.get());
     } else {
         auto grid = ProjectiveGrid::Make(reading.frame, lines);
         if (!grid)
             return fail(grid.error());
-        SampleCells(surface, shape, o, lines, *grid, pitch, reading.cells, centres);
+        SampleCells(surface, shape, o, lines, *grid, pitch, reading.cells, centres,
+                    parts.get());
     }
 
     LevelLighting(shape, reading.cells);
+    LevelLighting(shape, parts->dark);
+    LevelLighting(shape, parts->bright);
     reading.stats = ComputeGridStatistics(shape, reading.cells);
 
     reading.examNumber = ReadExamNumber(reading.cells, cardTemplate);
     reading.answers = ReadAnswers(reading.cells, reading.stats, cardTemplate, questionCount, scorer);
     // Exactly the template's own items are read.
     reading.items = ReadItems(reading.cells, reading.stats, cardTemplate);
+    reading.doubt = MeasureDoubt(reading.cells, *parts, reading.stats, cardTemplate, questionCount);
     reading.success = true;
     reading.failure = Failure{FailureCode::None, {}, {}};
     return reading;

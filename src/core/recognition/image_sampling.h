@@ -135,4 +135,17 @@ Point16 PullToDarkCentre(const RunSurface& surface, Point16 p, int window);
 // px/5 in both directions (positions rounded), rounded to an integer.
 std::int16_t CellMean(const RunSurface& surface, Point16 p, double pitchX);
 
+// The same lattice's mean (as CellMean) and two of its greys in order: the
+// 6th darkest and the 6th brightest of the 25. The bright one sees past thin
+// print in the cell (a blank bubble's letter and outline: it is the paper),
+// the dark one past paper at the cell's rim (a mark that fills only part of
+// the lattice: it is the pencil). A faint mark or a smear has both at its
+// own grey.
+struct CellSample {
+    std::int16_t mean = 0;
+    std::int16_t dark = 0;
+    std::int16_t bright = 0;
+};
+CellSample SampleCell(const RunSurface& surface, Point16 p, double pitchX);
+
 } // namespace tallyon
