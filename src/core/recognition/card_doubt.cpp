@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "recognition/card_reading.h"
+#include "recognition/image_sampling.h"
 #include "recognition/cell_sampling.h"
 #include "recognition/mark_reading.h"
 #include "template/card_template.h"
@@ -81,6 +82,21 @@ struct Place {
         const int col = down ? first.col : first.col + p;
         return CellGreyMatrix::InRange(row, col) ? cells.at(row, col) : 0;
     }
+    // The levelling moved the cell's mean; its parts move with it.
+    double shift(const CellGreyMatrix& cells, const CellParts& parts, int p) const
+    {
+        return at(cells, p) - static_cast<double>(RoundToLong(at(parts.sum, p) / 25.0));
+    }
+    double dark(const CellGreyMatrix& cells, const CellParts& parts, int p) const
+    {
+        return CellSample::Dark(at(parts.sum, p), at(parts.aboveSum, p), at(parts.aboveCount, p))
+            + shift(cells, parts, p);
+    }
+    double bright(const CellGreyMatrix& cells, const CellParts& parts, int p) const
+    {
+        return CellSample::Bright(at(parts.sum, p), at(parts.aboveSum, p), at(parts.aboveCount, p))
+            + shift(cells, parts, p);
+    }
 };
 
 std::vector<Place> PlacesOf(const CellGreyMatrix& cells, const GridStatistics& stats, const CardTemplate& t,
@@ -115,7 +131,8 @@ std::vector<Place> PlacesOf(const CellGreyMatrix& cells, const GridStatistics& s
     return places;
 }
 
-double Median(std::vector<std::int16_t>& values, double otherwise)
+template <class T>
+double Median(std::vector<T>& values, double otherwise)
 {
     if (values.empty())
         return otherwise;
@@ -161,19 +178,31 @@ CardDoubt MeasureDoubt(const CellGreyMatrix& cells, const CellParts& parts, cons
     // option of the other questions, the same cell of the other digits, the
     // same option of the item's other fields. The means get a scale of their
     // own for the rules that work on them.
-    std::vector<std::int16_t> marked, blank, markedMeans, blankMeans, blankPrint;
-    std::vector<std::vector<std::int16_t>> blankByLetter(static_cast<std::size_t>(letterCount));
+    std::vector<double> marked, blank, blankPrint;
+    std::vector<std::int16_t> markedMeans, blankMeans;
+    std::vector<std::vector<double>> blankByLetter(static_cast<std::size_t>(letterCount));
+    marked.reserve(256);
+    markedMeans.reserve(256);
+    blank.reserve(1024);
+    blankMeans.reserve(1024);
+    blankPrint.reserve(1024);
+    // The part that counts of every option cell, in place order: the pencil
+    // of a marked cell, the paper of a blank one.
+    std::vector<double> partOf;
+    partOf.reserve(1280);
     for (const Place& place : places) {
         for (int p = 0; p < place.count; ++p) {
             const auto mean = static_cast<std::int16_t>(place.at(cells, p));
             if (place.marks.test(static_cast<std::size_t>(p))) {
-                marked.push_back(static_cast<std::int16_t>(place.at(parts.dark, p)));
+                partOf.push_back(place.dark(cells, parts, p));
+                marked.push_back(partOf.back());
                 markedMeans.push_back(mean);
             } else {
-                const auto paper = static_cast<std::int16_t>(place.at(parts.bright, p));
+                const double paper = place.bright(cells, parts, p);
+                partOf.push_back(paper);
                 blank.push_back(paper);
                 blankMeans.push_back(mean);
-                blankPrint.push_back(static_cast<std::int16_t>(paper - mean));
+                blankPrint.push_back(paper - mean);
                 blankByLetter[static_cast<std::size_t>(place.letters + p)].push_back(paper);
             }
         }
@@ -197,15 +226,16 @@ CardDoubt MeasureDoubt(const CellGreyMatrix& cells, const CellParts& parts, cons
         static_cast<std::size_t>(std::clamp<int>(questionCount, 0, static_cast<int>(t.answerPositions.size()))), 0.0F);
     doubt.itemMargins.assign(t.items.size(), 0.0F);
     int optionCells = 0, doubtfulCells = 0, labels = 0, labelsLinedUp = 0, labelsBlank = 0;
+    std::size_t cellIndex = 0;
     for (const Place& place : places) {
         double margin = 1.0;
         for (int p = 0; p < place.count; ++p) {
             // Darkness on the card's scale: of the pencil for a marked cell, of
             // the paper for a blank one.
             const bool isMarked = place.marks.test(static_cast<std::size_t>(p));
-            const double z = isMarked
-                ? (doubt.blankLevel - place.at(parts.dark, p)) / scale
-                : (letterLevel[static_cast<std::size_t>(place.letters + p)] - place.at(parts.bright, p)) / scale;
+            const double part = partOf[cellIndex++];
+            const double z = isMarked ? (doubt.blankLevel - part) / scale
+                                      : (letterLevel[static_cast<std::size_t>(place.letters + p)] - part) / scale;
             const double cellMargin = isMarked ? z - kMarkedFrom : kBlankUpTo - z;
             margin = std::min(margin, cellMargin);
             ++optionCells;

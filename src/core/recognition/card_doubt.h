@@ -45,8 +45,9 @@ struct CardDoubt {
     // How cleanly this card's marked and unmarked option cells separate:
     // 1 for a clean, well-fitted card, falling by 4 for each share of option
     // cells in the band or on the wrong side of it (0 when the card has no
-    // usable scale: less than 24 grey levels between blank and mark).
-    double quality = 1.0;
+    // usable scale: less than 24 grey levels between blank and mark, and on a
+    // reading that failed, which is not measured).
+    double quality = 0.0;
     // Grey levels of the card's own scale (0 when the card was not measured).
     double markLevel = 0.0;
     double blankLevel = 0.0;
@@ -69,10 +70,11 @@ struct CardDoubt {
 };
 
 // Measures the doubt of a read card from its levelled cell grey matrix, the
-// levelled dark and bright parts of the same cells' samples (SampleCell in
-// image_sampling.h) and the grid statistics: the digits, the first `questionCount` questions and the
-// items of `cardTemplate`, as the reading read them. The template must have
-// passed the reader's checks (every cell within the matrix).
+// same cells' samples beyond their means (CellParts in cell_sampling.h; their
+// dark and bright parts move with the levelling of the mean) and the grid
+// statistics: the digits, the first `questionCount` questions and the items of
+// `cardTemplate`, as the reading read them. The template must have passed the
+// reader's checks (every cell within the matrix).
 CardDoubt MeasureDoubt(const CellGreyMatrix& cells, const CellParts& parts, const GridStatistics& stats,
                        const CardTemplate& cardTemplate, int questionCount);
 

@@ -133,7 +133,8 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
     const GridLines lines = GridLinesFor(shape, o);
     const CellPitch pitch = CellPitches(reading.frame, shape, o);
     std::vector<CellCentre>* centres = options.keepCellCentres ? &reading.centres : nullptr;
-    // The dark and bright parts of the cells' samples, for the doubt measure only.
+    // The cells' samples beyond their means and where they were taken, for
+    // the doubt measure only.
     auto parts = std::make_unique<CellParts>();
     if (options.grid == GridModel::Exact) {
         TimingTables tables;
@@ -150,8 +151,6 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
     }
 
     LevelLighting(shape, reading.cells);
-    LevelLighting(shape, parts->dark);
-    LevelLighting(shape, parts->bright);
     reading.stats = ComputeGridStatistics(shape, reading.cells);
 
     reading.examNumber = ReadExamNumber(reading.cells, cardTemplate);

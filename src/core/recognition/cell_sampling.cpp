@@ -79,8 +79,9 @@ void SampleCells(const RunSurface& surface, const GridShape& shape, Orientation 
             if (parts) {
                 const CellSample sample = SampleCell(surface, batch[k].p, pitch.x);
                 cells.at(cell.row, cell.col) = sample.mean;
-                parts->dark.at(cell.row, cell.col) = sample.dark;
-                parts->bright.at(cell.row, cell.col) = sample.bright;
+                parts->sum.at(cell.row, cell.col) = sample.sum;
+                parts->aboveSum.at(cell.row, cell.col) = sample.aboveSum;
+                parts->aboveCount.at(cell.row, cell.col) = sample.aboveCount;
                 parts->x.at(cell.row, cell.col) = batch[k].p.x;
                 parts->y.at(cell.row, cell.col) = batch[k].p.y;
             } else {

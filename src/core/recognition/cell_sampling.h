@@ -12,11 +12,13 @@
 
 namespace tallyon {
 
-// The dark and the bright part of every cell's samples, and where the cell
-// was sampled (the refined centre, image pixels), stored as the means.
+// What the doubt measure needs of every cell beyond its mean, stored as the
+// means: the sums of its samples (image_sampling.h, CellSample) and where the
+// cell was sampled (the refined centre, image pixels).
 struct CellParts {
-    CellGreyMatrix dark;
-    CellGreyMatrix bright;
+    CellGreyMatrix sum;
+    CellGreyMatrix aboveSum;
+    CellGreyMatrix aboveCount;
     CellGreyMatrix x;
     CellGreyMatrix y;
 };
@@ -39,9 +41,8 @@ CellPitch CellPitches(const FrameGeometry& frame, const GridShape& shape, Orient
 
 // Samples the cells between the table lines of `lines` (header rows included)
 // into `cells`, in the template's numbering. Appends each refined centre to
-// `centres` when it is not null, and the dark and bright part of each cell's
-// samples (image_sampling.h, SampleCell) and the refined centres to `parts`
-// when it is not null (the means in `cells` are the same either way).
+// `centres` when it is not null, and fills `parts` when it is not null (the
+// means in `cells` are the same either way).
 void SampleCells(const RunSurface& surface, const GridShape& shape, Orientation o, const GridLines& lines,
                  const CellCentreModel& model, CellPitch pitch, CellGreyMatrix& cells,
                  std::vector<CellCentre>* centres, CellParts* parts = nullptr);

@@ -157,10 +157,6 @@ Point16 PullToDarkCentre(const RunSurface& surface, Point16 p, int window)
 
 namespace {
 
-// The 6th darkest and the 6th brightest of the 25 lattice greys.
-constexpr int kDarkRank = 5;
-constexpr int kBrightRank = 19;
-
 // The 25 greys of the cell lattice around `p`, row by row.
 void CellLattice(const RunSurface& surface, Point16 p, double pitchX, int (&greys)[25])
 {
@@ -195,12 +191,18 @@ CellSample SampleCell(const RunSurface& surface, Point16 p, double pitchX)
     int sum = 0;
     for (int g : greys)
         sum += g;
+    // Split at the mean (g x 25 against the sum, so no rounding).
+    int aboveSum = 0, aboveCount = 0;
+    for (int g : greys) {
+        const bool above = g * 25 > sum;
+        aboveSum += above ? g : 0;
+        aboveCount += above ? 1 : 0;
+    }
     CellSample sample;
     sample.mean = static_cast<std::int16_t>(RoundToLong(sum / 25.0));
-    std::nth_element(greys, greys + kDarkRank, greys + 25);
-    sample.dark = static_cast<std::int16_t>(greys[kDarkRank]);
-    std::nth_element(greys + kDarkRank + 1, greys + kBrightRank, greys + 25);
-    sample.bright = static_cast<std::int16_t>(greys[kBrightRank]);
+    sample.sum = static_cast<std::int16_t>(sum);
+    sample.aboveSum = static_cast<std::int16_t>(aboveSum);
+    sample.aboveCount = static_cast<std::int16_t>(aboveCount);
     return sample;
 }
 
