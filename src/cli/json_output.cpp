@@ -1,5 +1,6 @@
 #include "cli/json_output.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -64,6 +65,42 @@ void AppendJsonArray(std::string& out, const std::vector<std::string>& texts)
         AppendJsonString(out, texts[i]);
     }
     out += ']';
+}
+
+namespace {
+
+void AppendNumbers(std::string& out, const std::vector<int>& numbers)
+{
+    out += '[';
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += std::to_string(numbers[i]);
+    }
+    out += ']';
+}
+
+} // namespace
+
+void AppendDoubtFields(std::string& out, const CardDoubt& doubt)
+{
+    // Two decimals, whatever the locale.
+    char quality[32];
+    const auto written = std::to_chars(quality, quality + sizeof quality, doubt.quality, std::chars_format::fixed, 2);
+    out += ", \"quality\": ";
+    out.append(quality, written.ptr);
+    out += doubt.review ? ", \"review\": true" : ", \"review\": false";
+    out += ", \"doubtful\": {\"exam_number\": ";
+    AppendNumbers(out, doubt.examDigits);
+    out += ", \"answers\": ";
+    AppendNumbers(out, doubt.questions);
+    out += ", \"items\": ";
+    AppendNumbers(out, doubt.items);
+    out += '}';
+    if (!doubt.detail.empty()) {
+        out += ", \"reason\": ";
+        AppendJsonString(out, doubt.detail);
+    }
 }
 
 } // namespace tallyon::cli

@@ -40,6 +40,10 @@ const char* ReadHelp()
            "  {\"image\": \"cards/002.jpg\", \"status\": \"unreadable\", \"reason\": \"...\"}\n"
            "An answer lists the marked options as digits (\"24\" = B and D, \"\" = none), one per\n"
            "question of the template; an exam number is \"0\" when a digit is unclear.\n"
+           "A card read also gets \"quality\" (0..1: how cleanly its marks and blanks separate),\n"
+           "\"review\" and its \"doubtful\" places: {\"exam_number\": [digit positions],\n"
+           "\"answers\": [question numbers], \"items\": [item numbers]}, all counted from 1; a card\n"
+           "that does not look like a card of the template also gets a \"reason\".\n"
            "\n"
            "Options:\n"
            "  --template NAME-or-PATH  the card template: a name in the data folder's DaTiKa\n"
@@ -206,6 +210,7 @@ std::string CardLine(const std::string& image, const CardReading& reading)
     AppendJsonArray(line, reading.answers);
     line += ", \"items\": ";
     AppendJsonArray(line, reading.items);
+    AppendDoubtFields(line, reading.doubt);
     line += '}';
     return line;
 }

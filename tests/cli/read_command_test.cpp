@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "imaging/image_loader.h"
+#include "support/pencil_traces.h"
 #include "support/test_support.h"
 #include "../core/recognition/synthetic_card.h"
+#include "template/card_layout.h"
 #include "template/card_renderer.h"
 #include "template/card_template.h"
 
@@ -43,6 +45,10 @@ std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::string DataOption() { return "--data " + Quoted(test::SourceDir() / "install"); }
 
+// The doubt fields of a card read cleanly.
+const std::string kCleanDoubt =
+    ", \"quality\": 1.00, \"review\": false, \"doubtful\": {\"exam_number\": [], \"answers\": [], \"items\": []}";
+
 class ReadCommand : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,7 +80,7 @@ protected:
             + "\", \"answers\": [";
         for (int q = 0; q < m_template.questions; ++q)
             line += std::string(q ? ", " : "") + "\"" + (q < static_cast<int>(answers.size()) ? answers[q] : "") + "\"";
-        return line + "], \"items\": [" + items + "]}";
+        return line + "], \"items\": [" + items + "]" + kCleanDoubt + "}";
     }
 
     test::TempDir m_dir;
@@ -146,10 +152,50 @@ TEST_F(ReadCommand, ACardWithoutItsBlockTakesTheOrientationOfTheCardBefore)
     const ReadRun two = RunBatch(arguments + "2" + folder);
     EXPECT_EQ(one.output, two.output);
     const std::string reading = "\"status\": \"ok\", \"exam_number\": \"407\", \"answers\": [\"1\", \"\", \"24\", \"\", "
-                                "\"\", \"\", \"\", \"\", \"\", \"\"], \"items\": [\"3\"]}";
+                                "\"\", \"\", \"\", \"\", \"\", \"\"], \"items\": [\"3\"]"
+        + kCleanDoubt + "}";
     const std::string folderText = (m_dir / "turned").string();
     EXPECT_EQ(one.output, "{\"image\": \"" + folderText + "/1.png\", " + reading + "\n{\"image\": \"" + folderText
                               + "/2.png\", " + reading + "\n");
+}
+
+// A card with a faint mark and an erased one, and a card of another type:
+// each is read, and its line says what to check.
+TEST_F(ReadCommand, DoubtfulPlacesAndACardOfAnotherTypeAreFlagged)
+{
+    RenderOptions options;
+    options.dpi = 150;
+    CardMarks marks{"20261234", {"1", "", "24", "3"}, {{{1}, {8}}, {{2}}}};
+    Image card = RenderCard(m_template, marks, options);
+    // A faint mark on question 2 (option B), an erased mark beside the mark of
+    // question 4 (option A), and exam-number digit 3 left faint.
+    marks.examNumber[2] = ' ';
+    card = RenderCard(m_template, marks, options);
+    test::AddPencilTraces(card, m_template,
+                          {{AnswerOptionCell(m_template, 1, 1), 0.35, test::TraceKind::FaintMark},
+                           {AnswerOptionCell(m_template, 3, 0), 0.25, test::TraceKind::ErasedMark},
+                           {*ExamDigitCell(m_template, 2, 6), 0.4, test::TraceKind::FaintMark}},
+                          options.dpi);
+    ASSERT_TRUE(SavePng(card.view(), m_dir / "faint.png"));
+    auto other = LoadCardTemplateFile(test::SourceDir() / "install" / "DaTiKa" / "Exam50.DTK");
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(SavePng(RenderCard(*other, CardMarks{"11223344", {"1", "2", "3", "4"}, {}}, options).view(),
+                        m_dir / "exam50.png"));
+
+    const ReadRun run = RunBatch("read --template Quiz20 " + DataOption() + " " + Quoted(m_dir / "faint.png") + " "
+                                 + Quoted(m_dir / "exam50.png"));
+    ASSERT_EQ(run.status, 0);
+    const std::size_t end = run.output.find('\n');
+    ASSERT_NE(end, std::string::npos) << run.output;
+    const std::string faint = run.output.substr(0, end), foreign = run.output.substr(end + 1);
+    EXPECT_NE(faint.find(", \"review\": true, \"doubtful\": {\"exam_number\": [3], \"answers\": [2, 4], "
+                         "\"items\": []}}"),
+              std::string::npos)
+        << faint;
+    EXPECT_NE(foreign.find("\"status\": \"ok\""), std::string::npos) << foreign;
+    EXPECT_NE(foreign.find("\"review\": true"), std::string::npos) << foreign;
+    EXPECT_NE(foreign.find("\"reason\": \"does not look like a card of template Quiz20\"}"), std::string::npos)
+        << foreign;
 }
 
 TEST_F(ReadCommand, UsageErrorsAndAMissingTemplate)

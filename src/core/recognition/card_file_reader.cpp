@@ -132,6 +132,9 @@ FullSizeReason FullSizeReasonOf(const CardReading& reduced, const CardTemplate& 
         return FullSizeReason::BentFrame;
     if (SmallestDecisionMargin(reduced, t, questionCount) < kCloseDecisionMargin)
         return FullSizeReason::CloseDecision;
+    // A card in doubt at the reduced scale is judged on the full picture.
+    if (reduced.doubt.review)
+        return FullSizeReason::InDoubt;
     return FullSizeReason::None;
 }
 

@@ -12,7 +12,8 @@
 //   - every cell pitch of the frame it found spans at least kMinScaledCellPitch
 //     pixels,
 //   - no mark decision came within kCloseDecisionMargin grey levels of its
-//     threshold (decision_margin.h), and the orientation was found, not carried,
+//     threshold (decision_margin.h), the card needs no review (card_doubt.h),
+//     and the orientation was found, not carried,
 //   - the frame's sides are straight: on a bowed or curled card the cells are
 //     placed by the measured bend of the sides, which a reduced picture
 //     measures too coarsely to trust.
@@ -51,6 +52,7 @@ enum class FullSizeReason : std::uint8_t {
     Failed,         // it did not succeed (or the reduced decode failed)
     SmallCells,     // the frame found is smaller than the scale assumed
     CloseDecision,  // a mark decision lay close to its threshold
+    InDoubt,        // the card needs review at the reduced scale
     CarriedOrientation, // no corner was darkest at the reduced scale
     BentFrame,      // the frame's sides bend (a bowed or curled card)
 };

@@ -5,8 +5,10 @@
 // at once.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "recognition/card_doubt.h"
 #include "recognition/card_reading.h"
 #include "recognition/cell_sampling.h"
 #include "recognition/frame_detection.h"
@@ -86,7 +88,8 @@ Result<void> CheckTemplate(const CardTemplate& t, int questionCount)
 // Places and measures every cell between the frame corners in orientation `o`,
 // as the reading does after the frame and the orientation are known.
 Result<void> SampleGrid(const RunSurface& surface, const CardTemplate& cardTemplate, const FrameGeometry& frame,
-                        Orientation o, GridModel model, CellGreyMatrix& cells, std::vector<CellCentre>* centres)
+                        Orientation o, GridModel model, CellGreyMatrix& cells, std::vector<CellCentre>* centres,
+                        CellParts* parts = nullptr)
 {
     const GridShape shape = ShapeOf(cardTemplate);
     const GridLines lines = GridLinesFor(shape, o);
@@ -95,12 +98,12 @@ Result<void> SampleGrid(const RunSurface& surface, const CardTemplate& cardTempl
         TimingTables tables;
         if (auto ok = BuildTimingTables(frame, lines, tables); !ok)
             return ok;
-        SampleCells(surface, shape, o, lines, ExactGrid(tables, frame), pitch, cells, centres);
+        SampleCells(surface, shape, o, lines, ExactGrid(tables, frame), pitch, cells, centres, parts);
     } else {
         auto grid = ProjectiveGrid::Make(frame, lines);
         if (!grid)
             return grid.error();
-        SampleCells(surface, shape, o, lines, *grid, pitch, cells, centres);
+        SampleCells(surface, shape, o, lines, *grid, pitch, cells, centres, parts);
     }
     return {};
 }
@@ -150,7 +153,11 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
     reading.orientation = o;
 
     std::vector<CellCentre>* centres = options.keepCellCentres ? &reading.centres : nullptr;
-    if (auto ok = SampleGrid(surface, cardTemplate, reading.frame, o, options.grid, reading.cells, centres); !ok)
+    // The cells' samples beyond their means and where they were taken, for
+    // the doubt measure only.
+    auto parts = std::make_unique<CellParts>();
+    if (auto ok = SampleGrid(surface, cardTemplate, reading.frame, o, options.grid, reading.cells, centres, parts.get());
+        !ok)
         return fail(ok.error());
 
     const GridShape shape = ShapeOf(cardTemplate);
@@ -161,6 +168,7 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
     reading.answers = ReadAnswers(reading.cells, reading.stats, cardTemplate, questionCount);
     // Exactly the template's own items are read.
     reading.items = ReadItems(reading.cells, reading.stats, cardTemplate);
+    reading.doubt = MeasureDoubt(reading.cells, *parts, reading.stats, cardTemplate, questionCount);
     reading.success = true;
     reading.failure = Failure{FailureCode::None, {}, {}};
     return reading;

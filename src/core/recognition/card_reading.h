@@ -14,6 +14,7 @@
 
 #include "common/result.h"
 #include "imaging/image_view.h"
+#include "recognition/card_doubt.h"
 #include "template/card_template.h"
 
 namespace tallyon {
@@ -118,6 +119,7 @@ struct CardReading {
     std::vector<std::string> answers;     // question q at index q-1, min(Q, limit) entries
     std::vector<std::string> items;       // item i at index i-1, the template's item count
     std::vector<CellCentre> centres;      // when ReadOptions::keepCellCentres
+    CardDoubt doubt;                      // how sure the reading is (measured on every card read)
 };
 
 // What rebuilds where the cells of a reading lie: the frame found (in the

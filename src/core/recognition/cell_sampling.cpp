@@ -55,7 +55,7 @@ CellPitch CellPitches(const FrameGeometry& frame, const GridShape& shape, Orient
 
 void SampleCells(const RunSurface& surface, const GridShape& shape, Orientation o, const GridLines& lines,
                  const CellCentreModel& model, CellPitch pitch, CellGreyMatrix& cells,
-                 std::vector<CellCentre>* centres)
+                 std::vector<CellCentre>* centres, CellParts* parts)
 {
     const int firstWindow = static_cast<int>(RoundToLong(pitch.y / kFirstPullDivisor));
     const int secondWindow = static_cast<int>(RoundToLong(pitch.y / kSecondPullDivisor));
@@ -76,7 +76,17 @@ void SampleCells(const RunSurface& surface, const GridShape& shape, Orientation 
             batch[k].p = PullToDarkCentre(surface, batch[k].p, secondWindow);
         for (int k = 0; k < count; ++k) {
             const GridPos cell = StoredCell(shape, o, batch[k].i, batch[k].j);
-            cells.at(cell.row, cell.col) = CellMean(surface, batch[k].p, pitch.x);
+            if (parts) {
+                const CellSample sample = SampleCell(surface, batch[k].p, pitch.x);
+                cells.at(cell.row, cell.col) = sample.mean;
+                parts->sum.at(cell.row, cell.col) = sample.sum;
+                parts->aboveSum.at(cell.row, cell.col) = sample.aboveSum;
+                parts->aboveCount.at(cell.row, cell.col) = sample.aboveCount;
+                parts->x.at(cell.row, cell.col) = batch[k].p.x;
+                parts->y.at(cell.row, cell.col) = batch[k].p.y;
+            } else {
+                cells.at(cell.row, cell.col) = CellMean(surface, batch[k].p, pitch.x);
+            }
             if (centres)
                 centres->push_back(CellCentre{cell, batch[k].p});
         }

@@ -12,6 +12,17 @@
 
 namespace tallyon {
 
+// What the doubt measure needs of every cell beyond its mean, stored as the
+// means: the sums of its samples (image_sampling.h, CellSample) and where the
+// cell was sampled (the refined centre, image pixels).
+struct CellParts {
+    CellGreyMatrix sum;
+    CellGreyMatrix aboveSum;
+    CellGreyMatrix aboveCount;
+    CellGreyMatrix x;
+    CellGreyMatrix y;
+};
+
 // Where the centre of image cell (i, j) lies before the pulls (see grid_lines.h
 // for the cell numbering).
 class CellCentreModel {
@@ -30,10 +41,11 @@ CellPitch CellPitches(const FrameGeometry& frame, const GridShape& shape, Orient
 
 // Samples the cells between the table lines of `lines` (header rows included)
 // into `cells`, in the template's numbering. Appends each refined centre to
-// `centres` when it is not null.
+// `centres` when it is not null, and fills `parts` when it is not null (the
+// means in `cells` are the same either way).
 void SampleCells(const RunSurface& surface, const GridShape& shape, Orientation o, const GridLines& lines,
                  const CellCentreModel& model, CellPitch pitch, CellGreyMatrix& cells,
-                 std::vector<CellCentre>* centres);
+                 std::vector<CellCentre>* centres, CellParts* parts = nullptr);
 
 // Levels the grid (rows 1..V, columns 1..H; header rows untouched) against
 // light that changes across the card: the upper rows to row floor(V / 2), the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace tallyon {
 
 namespace {
@@ -154,6 +153,57 @@ Point16 PullToDarkCentre(const RunSurface& surface, Point16 p, int window)
             sumY += surface.grey(p.x, after[k]) - surface.grey(p.x, before[k]);
     }
     return MakePoint(RoundToLong(p.x - sumX * u / range), RoundToLong(p.y - sumY * u / range));
+}
+
+namespace {
+
+// The 25 greys of the cell lattice around `p`, row by row.
+void CellLattice(const RunSurface& surface, Point16 p, double pitchX, int (&greys)[25])
+{
+    const double outer = pitchX / 5;
+    const double inner = pitchX / 10;
+    const double offsets[5] = {-outer, -inner, 0.0, inner, outer};
+    long long xs[5], ys[5];
+    for (int k = 0; k < 5; ++k) {
+        xs[k] = RoundToLong(p.x + offsets[k]);
+        ys[k] = RoundToLong(p.y + offsets[k]);
+    }
+    int n = 0;
+    if (surface.directWithin(xs[0], ys[0], xs[4], ys[4])) {
+        for (long long y : ys) {
+            const std::uint8_t* row = surface.pixelAt(0, y);
+            for (long long x : xs)
+                greys[n++] = row[x * surface.pixelStep()];
+        }
+    } else {
+        for (long long y : ys)
+            for (long long x : xs)
+                greys[n++] = surface.grey(x, y);
+    }
+}
+
+} // namespace
+
+CellSample SampleCell(const RunSurface& surface, Point16 p, double pitchX)
+{
+    int greys[25];
+    CellLattice(surface, p, pitchX, greys);
+    int sum = 0;
+    for (int g : greys)
+        sum += g;
+    // Split at the mean (g x 25 against the sum, so no rounding).
+    int aboveSum = 0, aboveCount = 0;
+    for (int g : greys) {
+        const bool above = g * 25 > sum;
+        aboveSum += above ? g : 0;
+        aboveCount += above ? 1 : 0;
+    }
+    CellSample sample;
+    sample.mean = static_cast<std::int16_t>(RoundToLong(sum / 25.0));
+    sample.sum = static_cast<std::int16_t>(sum);
+    sample.aboveSum = static_cast<std::int16_t>(aboveSum);
+    sample.aboveCount = static_cast<std::int16_t>(aboveCount);
+    return sample;
 }
 
 std::int16_t CellMean(const RunSurface& surface, Point16 p, double pitchX)

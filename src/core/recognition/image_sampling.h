@@ -135,4 +135,29 @@ Point16 PullToDarkCentre(const RunSurface& surface, Point16 p, int window);
 // px/5 in both directions (positions rounded), rounded to an integer.
 std::int16_t CellMean(const RunSurface& surface, Point16 p, double pitchX);
 
+// The same lattice's mean (as CellMean), and its greys split at their mean:
+// the greys above it (the bright part) and those at or below it (the dark
+// part). The bright part sees past thin print in the cell (a blank bubble's
+// letter and outline: it is the paper), the dark part past paper at the
+// cell's rim (a mark that fills only part of the lattice: it is the pencil).
+// A faint mark or a smear has both at its own grey.
+struct CellSample {
+    std::int16_t mean = 0;       // as CellMean
+    std::int16_t sum = 0;        // of the 25 greys (at most 6375)
+    std::int16_t aboveSum = 0;   // of the greys above the mean
+    std::int16_t aboveCount = 0; // how many greys lie above the mean, 0..24
+
+    // Mean of the greys at or below the mean.
+    static double Dark(int sum, int aboveSum, int aboveCount)
+    {
+        return static_cast<double>(sum - aboveSum) / (25 - aboveCount);
+    }
+    // Mean of the greys above the mean; the mean itself when all are equal.
+    static double Bright(int sum, int aboveSum, int aboveCount)
+    {
+        return aboveCount ? static_cast<double>(aboveSum) / aboveCount : sum / 25.0;
+    }
+};
+CellSample SampleCell(const RunSurface& surface, Point16 p, double pitchX);
+
 } // namespace tallyon

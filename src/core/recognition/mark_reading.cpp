@@ -67,38 +67,45 @@ OptionRun MeasureRun(const CellGreyMatrix& cells, GridPos first, int options, bo
 
 } // namespace
 
+PlaceMarks MarkedDigitCells(const CellGreyMatrix& cells, GridPos first, bool vertical)
+{
+    int values[kDigitCells];
+    int hi = -32768, lo = 32767;
+    for (int k = 0; k < kDigitCells; ++k) {
+        values[k] = RunCell(cells, first, k, vertical);
+        hi = std::max(hi, values[k]);
+        lo = std::min(lo, values[k]);
+    }
+    PlaceMarks marked;
+    for (int k = 0; k < kDigitCells; ++k)
+        if (values[k] <= lo + (hi - lo) / 6.0 && hi - lo > kMinDigitSpread)
+            marked.set(static_cast<std::size_t>(k));
+    return marked;
+}
+
 std::string ReadExamNumber(const CellGreyMatrix& cells, const CardTemplate& cardTemplate)
 {
     std::string number;
     for (int d = 0; d < cardTemplate.digits; ++d) {
         const GridPos first = d < static_cast<int>(cardTemplate.examPositions.size()) ? cardTemplate.examPositions[d]
                                                                                        : GridPos{};
-        int values[kDigitCells];
-        int hi = -32768, lo = 32767;
-        for (int k = 0; k < kDigitCells; ++k) {
-            values[k] = RunCell(cells, first, k, cardTemplate.examVertical);
-            hi = std::max(hi, values[k]);
-            lo = std::min(lo, values[k]);
-        }
-        int marked = 0, markedCell = 0;
-        for (int k = 0; k < kDigitCells; ++k) {
-            if (values[k] <= lo + (hi - lo) / 6.0 && hi - lo > kMinDigitSpread) {
-                ++marked;
-                markedCell = k;
-            }
-        }
-        if (marked != 1)
+        const PlaceMarks marked = MarkedDigitCells(cells, first, cardTemplate.examVertical);
+        if (marked.count() != 1)
             return "0";
+        int markedCell = 0;
+        while (!marked.test(static_cast<std::size_t>(markedCell)))
+            ++markedCell;
         number += DigitText(cardTemplate.digitStart, markedCell);
     }
     return number;
 }
 
-std::string ReadAnswer(const CellGreyMatrix& cells, const GridStatistics& stats, GridPos first, int options,
-                       bool vertical)
+PlaceMarks MarkedAnswerCells(const CellGreyMatrix& cells, const GridStatistics& stats, GridPos first, int options,
+                             bool vertical)
 {
+    PlaceMarks marked;
     if (options <= 0)
-        return {};
+        return marked;
     const OptionRun run = MeasureRun(cells, first, options, vertical);
     const double gAvg = stats.mean, gMin = stats.min;
     const int gRange = stats.max - stats.min;
@@ -109,13 +116,23 @@ std::string ReadAnswer(const CellGreyMatrix& cells, const GridStatistics& stats,
         && lo < gMin + gRange * (710 - gRange) / 700.0 && spread > gRange / 12.0
         && (run.hiOpt - lo > gRange / 8.0 || mean < gAvg - gRange / 5.0);
     if (!answered)
-        return {};
-    std::string text;
-    for (int p = 0; p < options; ++p) {
-        const double v = run.values[p];
+        return marked;
+    for (int p = 0; p < options && p < CellGreyMatrix::kSpan; ++p) {
+        const double v = run.values[static_cast<std::size_t>(p)];
         if (v < lo + spread * 5.5 / 10 || v < gMin + gRange / 10.0)
-            text += std::to_string(p + 1);
+            marked.set(static_cast<std::size_t>(p));
     }
+    return marked;
+}
+
+std::string ReadAnswer(const CellGreyMatrix& cells, const GridStatistics& stats, GridPos first, int options,
+                       bool vertical)
+{
+    const PlaceMarks marked = MarkedAnswerCells(cells, stats, first, options, vertical);
+    std::string text;
+    for (int p = 0; p < options && p < CellGreyMatrix::kSpan; ++p)
+        if (marked.test(static_cast<std::size_t>(p)))
+            text += std::to_string(p + 1);
     return text;
 }
 
@@ -159,12 +176,13 @@ std::string CombineLabel(const std::string& value, std::string_view label, int r
     return std::isfinite(result) ? FormatGeneral(result) : value;
 }
 
-std::string ReadItemField(const CellGreyMatrix& cells, const GridStatistics& stats, const AdditionalItem& item,
-                          GridPos first)
+PlaceMarks MarkedItemCells(const CellGreyMatrix& cells, const GridStatistics& stats, const AdditionalItem& item,
+                           GridPos first)
 {
+    PlaceMarks marked;
     const int options = item.optionCount;
     if (options <= 0)
-        return {};
+        return marked;
     const OptionRun run = MeasureRun(cells, first, options, item.runsDown);
     const double gAvg = stats.mean, gMin = stats.min;
     const int gRange = stats.max - stats.min;
@@ -173,11 +191,22 @@ std::string ReadItemField(const CellGreyMatrix& cells, const GridStatistics& sta
     const bool answered =
         lo < gAvg + gRange / 15.0 && lo < run.loAll + spread * 5 / 10.0 && run.hiOpt - lo > gRange / 12.0;
     if (!answered)
-        return {};
+        return marked;
+    for (int p = 0; p < options && p < CellGreyMatrix::kSpan; ++p) {
+        const double v = run.values[static_cast<std::size_t>(p)];
+        if (v < gMin + gRange / 10.0 || v < lo + spread * 4 / 10.0)
+            marked.set(static_cast<std::size_t>(p));
+    }
+    return marked;
+}
+
+std::string ReadItemField(const CellGreyMatrix& cells, const GridStatistics& stats, const AdditionalItem& item,
+                          GridPos first)
+{
+    const PlaceMarks marked = MarkedItemCells(cells, stats, item, first);
     std::string value;
-    for (int p = 0; p < options; ++p) {
-        const double v = run.values[p];
-        if (v < gMin + gRange / 10.0 || v < lo + spread * 4 / 10.0) {
+    for (int p = 0; p < item.optionCount && p < CellGreyMatrix::kSpan; ++p) {
+        if (marked.test(static_cast<std::size_t>(p))) {
             const std::string_view label =
                 p < static_cast<int>(item.labels.size()) ? std::string_view(item.labels[p]) : std::string_view();
             value = CombineLabel(value, label, item.combineRule);

@@ -5,6 +5,7 @@
 // digit or question and the statistics of the whole grid), never against a
 // fixed grey level.
 
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,23 @@
 #include "recognition/card_reading.h"
 
 namespace tallyon {
+
+// The cells of one place (a digit, a question or an item field) that its rule
+// marks: bit p is option p (0-based; cell k of a digit). The text readers below
+// are built on these, so whatever else looks at the marks (the doubt measure)
+// sees exactly the decisions of the reading. A run of cells never holds more
+// cells than the grey matrix has in a row.
+using PlaceMarks = std::bitset<CellGreyMatrix::kSpan>;
+
+// Ten cells from `first`: cell k is marked when its value <= lo + (hi - lo) / 6
+// and the ten span more than 10 grey levels.
+PlaceMarks MarkedDigitCells(const CellGreyMatrix& cells, GridPos first, bool vertical);
+// The options of an answered question (none when it is judged unanswered).
+PlaceMarks MarkedAnswerCells(const CellGreyMatrix& cells, const GridStatistics& stats, GridPos first, int options,
+                             bool vertical);
+// The options of an answered item field.
+PlaceMarks MarkedItemCells(const CellGreyMatrix& cells, const GridStatistics& stats, const AdditionalItem& item,
+                           GridPos first);
 
 // The exam number: one digit text per digit in order; "0" as soon as a digit
 // has not exactly one marked cell; "" when the template has no digits.
