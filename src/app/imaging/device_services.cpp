@@ -13,14 +13,16 @@
 
 namespace tallyon::app {
 
-std::unique_ptr<VideoInput> MakeVideoInput()
+std::unique_ptr<VideoInput> MakeVideoInput(const QString& filesCaption)
 {
     const QByteArray folder = qgetenv(kCameraFilesVariable);
     if (!folder.isEmpty()) {
         bool valid = false;
         const int step = qEnvironmentVariableIntValue(kCameraStepVariable, &valid);
-        return std::make_unique<FileVideoInput>(std::filesystem::path(folder.toStdString()),
-                                                valid ? step : kDefaultCameraStepMilliseconds);
+        auto files = std::make_unique<FileVideoInput>(std::filesystem::path(folder.toStdString()),
+                                                      valid ? step : kDefaultCameraStepMilliseconds);
+        files->setCaption(filesCaption);
+        return files;
     }
     SelectMediaBackend();
     return std::make_unique<CameraVideoInput>();
@@ -41,7 +43,8 @@ void DeviceServices::openCamera(QWidget* owner, Workbench& bench, Prompter& prom
                                   [this, folder](const ImageView& picture, int cardNumber) {
                                       return m_saveChain.SaveCameraPicture(picture, folder, cardNumber);
                                   }};
-    std::unique_ptr<VideoInput> input = MakeVideoInput();
+    std::unique_ptr<VideoInput> input =
+        MakeVideoInput(QString::fromStdString(m_language.text(LangKey{"frmMain", "TUXIANGWENJIAN"})));
     CameraWindow window(services, *input, owner);
     if (cardAdded)
         QObject::connect(&window, &CameraWindow::cardAdded, &window, cardAdded);
