@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -398,6 +399,42 @@ private Q_SLOTS:
         f.window.showArea(MainWindow::AreaId::Grading);
         clickHeader(header, 2);
         QCOMPARE(examColumn(), (QStringList{"1003", "1002", "1001"}));
+    }
+
+    // Pasting a roster copied with its header row: the window asks whether to
+    // skip it, then lists the repeated exam numbers; blank scores stay blank.
+    void rosterPasteChecksHeaderAndDuplicates()
+    {
+        Fixture f;
+        f.window.showArea(MainWindow::AreaId::Roster);
+        RosterArea* area = f.window.rosterArea();
+        const int before = f.bench.roster().rowCount();
+        QApplication::clipboard()->setText(
+            QStringLiteral("Exam number\tName\tAdditional\r\n7001\tWang\t\r\n7002\tZhao\t2\r\n7001\tLi\t1\r\n"));
+        f.prompter.answers = {true};
+        area->findChild<QPushButton*>("CmdMingCeExcel")->click();
+
+        QCOMPARE(f.prompter.log, (std::vector<std::string>{"main/MINGCEBIAOTOUHANG", "main/MINGCEKAOHAOCHONGFU"}));
+        QVERIFY(f.prompter.suffixes[0].find("Exam number | Name | Additional") != std::string::npos);
+        QCOMPARE(f.prompter.suffixes[1], std::string("\n\n7001"));
+        QCOMPARE(f.bench.roster().rowCount(), before + 3);
+        QCOMPARE(Cell(area->grid(), before + 1, 0), QStringLiteral("7001"));
+        QCOMPARE(Cell(area->grid(), before + 1, 2), QString());
+        QCOMPARE(Cell(area->grid(), before + 2, 2), QStringLiteral("2"));
+        QVERIFY(f.bench.rosterModified());
+    }
+
+    // Deleting a file asks a question that names it; No keeps the file.
+    void deleteQuestionsNameTheFile()
+    {
+        Fixture f;
+        f.selectKey("Quiz20.CHO");
+        f.window.showArea(MainWindow::AreaId::AnswerKey);
+        f.prompter.answers = {false};
+        f.window.answerKeyArea()->findChild<QPushButton*>("CmdShiJuanShanChu")->click();
+        QCOMPARE(f.prompter.log, std::vector<std::string>{"main/NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"});
+        QCOMPARE(f.prompter.suffixes[0], std::string("\n\nQuiz20.CHO"));
+        QVERIFY(fs::exists(f.data.root() / "ShiJuan" / "Quiz20.CHO"));
     }
 
     void gradingOneFileThroughTheWindow()
