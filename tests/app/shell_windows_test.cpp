@@ -177,6 +177,29 @@ private Q_SLOTS:
         answer(QMessageBox::Yes);
         QVERIFY(prompter.askYesNoLiteral("Note!", "Will you really delete the achievenemt file: T1"));
         QCOMPARE(seen.title, QStringLiteral("Note!"));
+
+        // A box over a window is centred on it, and a short text still leaves
+        // room for the whole title.
+        QWidget owner;
+        owner.setGeometry(100, 80, 700, 500);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        MessageBoxPrompter over(context, &owner);
+        QRect boxGeometry;
+        int titleWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            boxGeometry = box->frameGeometry();
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            box->button(QMessageBox::No)->click();
+        });
+        QVERIFY(!over.askYesNoLiteral("A title much longer than the question under it", "T1?"));
+        QVERIFY(boxGeometry.width() >= titleWidth + 100);
+        QVERIFY((boxGeometry.center() - owner.frameGeometry().center()).manhattanLength() <= 40);
+        QCOMPARE(seen.title, QStringLiteral("Note!"));
         QCOMPARE(seen.text, QStringLiteral("Will you really delete the achievenemt file: T1"));
     }
 
