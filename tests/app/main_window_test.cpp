@@ -424,6 +424,23 @@ private Q_SLOTS:
         QVERIFY(f.bench.rosterModified());
     }
 
+    // The answer key shows its total score and keeps it current with edits.
+    void theAnswerKeyShowsItsTotal()
+    {
+        Fixture f;
+        f.selectKey("Quiz20.CHO");
+        f.window.showArea(MainWindow::AreaId::AnswerKey);
+        AnswerKeyArea* area = f.window.answerKeyArea();
+        const double total = f.bench.answerKey().totalScore();
+        QVERIFY(total > 0);
+        QCOMPARE(area->totalText(), f.text(LangKey{"main", "SHIJUANZONGFEN"}).arg(QString::fromStdString(FormatNumber(total))));
+        const double first = f.bench.answerKey().scoreValue(1);
+        QVERIFY(area->keyGrid()->model()->setData(area->keyGrid()->model()->index(0, 1), QStringLiteral("10")));
+        QCOMPARE(area->totalText(), f.text(LangKey{"main", "SHIJUANZONGFEN"})
+                                        .arg(QString::fromStdString(FormatNumber(total - first + 10))));
+        QVERIFY(area->totalText().startsWith(QStringLiteral("Total score: ")));
+    }
+
     // Deleting a file asks a question that names it; No keeps the file.
     void deleteQuestionsNameTheFile()
     {
