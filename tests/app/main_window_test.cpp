@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -29,6 +31,7 @@
 #include "mainwindow/roster_area.h"
 #include "shell/app_context.h"
 #include "shell/core_api.h"
+#include "shell/ini.h"
 #include "shell/settings.h"
 #include "template/card_renderer.h"
 
@@ -422,6 +425,36 @@ private Q_SLOTS:
         QCOMPARE(Cell(area->grid(), before + 1, 2), QString());
         QCOMPARE(Cell(area->grid(), before + 2, 2), QStringLiteral("2"));
         QVERIFY(f.bench.rosterModified());
+    }
+
+    // The window opens fitting the screen and comes back where it was left.
+    void theWindowFitsTheScreenAndIsRemembered()
+    {
+        Fixture f;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect first = f.window.geometry();
+        QVERIFY(first.width() <= std::max(available.width(), f.window.minimumSizeHint().width()));
+        QVERIFY(first.height() <= std::max(available.height(), f.window.minimumSizeHint().height()));
+
+        const QRect left(first.x() + 7, first.y() + 5, first.width() + 3, first.height() - 2);
+        f.window.setGeometry(left);
+        const QRect placed = f.window.geometry();
+        f.prompter.answers = {true}; // exit: yes
+        QVERIFY(f.window.close());
+        const fs::path settings = f.context.settingsFile();
+        QVERIFY(!ReadKey("WINDOW", "WEIZHI", settings).empty());
+        QCOMPARE(ReadKey("WINDOW", "ZUIDAHUA", settings), std::string("0"));
+
+        MainWindow again(f.context, f.bench, f.prompter);
+        again.load(f.data.root() / "no-hand-over-key.txt");
+        QCOMPARE(again.geometry().topLeft(), placed.topLeft());
+        QCOMPARE(again.geometry().size(), placed.size());
+
+        // A place on a screen that is gone: back to the screen.
+        WriteKey("WINDOW", "WEIZHI", "-5000,-5000,800,600", settings);
+        MainWindow lost(f.context, f.bench, f.prompter);
+        lost.load(f.data.root() / "no-hand-over-key.txt");
+        QVERIFY(available.intersects(lost.geometry()));
     }
 
     // The answer key shows its total score and keeps it current with edits.

@@ -90,6 +90,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The window's place when it opens: where it was left (section "WINDOW"
+    // of the settings file: "WEIZHI" x,y,width,height, "ZUIDAHUA" maximised,
+    // "FENGE" + a splitter's name its sizes), when that is on a screen;
+    // otherwise most of the screen, centred.
+    void restorePlacement();
+    void savePlacement() const;
+
     void buildMenus();
     void buildLeftColumn(QWidget* column);
     void showAbout();
