@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "app_fixture.h"
@@ -425,6 +426,77 @@ private Q_SLOTS:
         QCOMPARE(Cell(area->grid(), before + 1, 2), QString());
         QCOMPARE(Cell(area->grid(), before + 2, 2), QStringLiteral("2"));
         QVERIFY(f.bench.rosterModified());
+    }
+
+    // The card picture: fitted with its proportions, Ctrl + wheel zooms about
+    // the mouse, the wheel scrolls, a drag pans without asking for the area's
+    // zoom, never an empty strip, and the zoom stays for the next card.
+    void theCardPictureZoomsScrollsAndPans()
+    {
+        CardPicture picture;
+        picture.resize(400, 300);
+        QImage card(800, 1200, QImage::Format_RGB32);
+        card.fill(Qt::white);
+        picture.setImage(card);
+        picture.show();
+        QCOMPARE(picture.imageRect(), QRectF(0, 0, 200, 300));
+
+        const auto wheel = [&](QPointF at, int notches, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(at, picture.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&picture, &event);
+        };
+        // The source point under the mouse stays under it (across, a picture
+        // narrower than the area stays at the left edge).
+        const QPointF at(100, 150);
+        const auto sourceAt = [&](QPointF p) {
+            const QRectF r = picture.imageRect();
+            return QPointF((p.x() - r.x()) / r.width() * card.width(), (p.y() - r.y()) / r.height() * card.height());
+        };
+        const QPointF before = sourceAt(at);
+        wheel(at, 2, Qt::ControlModifier);
+        QCOMPARE(picture.zoom(), CardPicture::kZoomStep * CardPicture::kZoomStep);
+        QVERIFY(std::abs(sourceAt(at).y() - before.y()) < 0.01);
+        QCOMPARE(picture.imageRect().x(), 0.0);
+        wheel(at, 40, Qt::ControlModifier);
+        QCOMPARE(picture.zoom(), CardPicture::kMaxZoom);
+
+        // The wheel scrolls down; the picture keeps covering the area.
+        const QRectF zoomed = picture.imageRect();
+        wheel(at, -1, Qt::NoModifier);
+        QVERIFY(picture.imageRect().y() < zoomed.y());
+        for (int i = 0; i < 200; ++i)
+            wheel(at, -1, Qt::NoModifier);
+        QCOMPARE(picture.imageRect().bottom(), 300.0);
+
+        // A drag pans and is no click; a click still is.
+        QSignalSpy clicks(&picture, &CardPicture::clicked);
+        const QRectF beforeDrag = picture.imageRect();
+        QTest::mousePress(&picture, Qt::LeftButton, {}, QPoint(200, 150));
+        QMouseEvent move(QEvent::MouseMove, QPointF(150, 150), picture.mapToGlobal(QPointF(150, 150)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&picture, &move);
+        QTest::mouseRelease(&picture, Qt::LeftButton, {}, QPoint(150, 150));
+        QCOMPARE(picture.imageRect().x(), beforeDrag.x() - 50);
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseClick(&picture, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(clicks.count(), 1);
+        for (int i = 0; i < 50; ++i)
+            picture.panBy(QPointF(100, 100));
+        QCOMPARE(picture.imageRect().topLeft(), QPointF(0, 0)); // no strip at the top left
+
+        // The next card keeps the zoom; zooming out shows the whole card again.
+        const QRectF last = picture.imageRect();
+        picture.setImage(card.copy());
+        QCOMPARE(picture.zoom(), CardPicture::kMaxZoom);
+        QCOMPARE(picture.imageRect(), last);
+        picture.resetZoom();
+        QCOMPARE(picture.imageRect(), QRectF(0, 0, 200, 300));
+
+        // The overlay is drawn in outlines unless asked otherwise.
+        QCOMPARE(picture.overlayStyle(), CardPicture::OverlayStyle::Outline);
+        picture.setOverlayOpacity(2.0);
+        QCOMPARE(picture.overlayOpacity(), 1.0);
     }
 
     // The window opens fitting the screen and comes back where it was left.
