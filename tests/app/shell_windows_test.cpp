@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QLibraryInfo>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -21,9 +23,11 @@
 #include "mainwindow/main_window.h"
 #include "shell/about_box.h"
 #include "shell/app_context.h"
+#include "shell/busy_cursor.h"
 #include "shell/message_box_prompter.h"
 #include "shell/notice_window.h"
 #include "shell/splash_window.h"
+#include "shell/startup.h"
 #include "shell/wheel_forwarder.h"
 
 using namespace tallyon;
@@ -201,6 +205,35 @@ private Q_SLOTS:
         QVERIFY((boxGeometry.center() - owner.frameGeometry().center()).manhattanLength() <= 40);
         QCOMPARE(seen.title, QStringLiteral("Note!"));
         QCOMPARE(seen.text, QStringLiteral("Will you really delete the achievenemt file: T1"));
+    }
+
+    // A question in the middle of slow work shows the ordinary cursor.
+    void questionsPauseTheBusyCursor()
+    {
+        QVERIFY(!QApplication::overrideCursor());
+        {
+            const BusyCursor busy;
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            {
+                const CursorPause pause;
+                QVERIFY(!QApplication::overrideCursor());
+            }
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // In Chinese mode Qt's own buttons and dialogs speak Chinese too.
+    void qtsOwnTextsFollowTheInterfaceLanguage()
+    {
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+            QSKIP("Qt's translations are not installed");
+        QVERIFY(!InstallQtTranslations(*QCoreApplication::instance(), false));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance(), true));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>())
+            QCoreApplication::removeTranslator(translator);
     }
 
     void theUserGuideShowsPicturesThatExist()

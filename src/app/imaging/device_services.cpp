@@ -8,6 +8,7 @@
 #include "imaging/file_video_input.h"
 #include "imaging/sane_scanner.h"
 #include "imaging/scanner_source_dialog.h"
+#include "shell/busy_cursor.h"
 #include "shell/settings.h"
 #include "grading/workbench.h"
 
@@ -60,6 +61,7 @@ SaneScanner& DeviceServices::scanner(QWidget* owner, Prompter& prompter)
         m_scanner = std::make_unique<SaneScanner>(
             m_data.resolve(kSettingsFile),
             [this, title](const std::vector<SaneDevice>& devices, const std::string& current) {
+                const CursorPause pause;
                 return ChooseScannerDevice(m_scannerOwner, title, devices, current);
             },
             [this] { return m_scannerPrompter->askYesNo(LangKey{"main", "SAOMIAOXIAYIZHANG"}); });

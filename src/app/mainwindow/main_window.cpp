@@ -28,6 +28,7 @@
 #include "shell/about_box.h"
 #include "shell/app_context.h"
 #include "shell/artwork.h"
+#include "shell/busy_cursor.h"
 #include "shell/ini.h"
 #include "shell/password_window.h"
 #include "shell/qt_text.h"
@@ -469,15 +470,34 @@ void MainWindow::gradeFromScanner()
     ScanCallbacks callbacks;
     callbacks.pageAcquired = [this](const Image& page) { m_gradingArea->showPicture(ToQImage(page.view())); };
     callbacks.cardAdded = [this](int row) { m_gradingArea->cardsAdded(row); };
-    m_devices->gradeFromScanner(this, m_bench, m_prompter, callbacks);
+    {
+        // Looking for scanners can take seconds: say so while it runs.
+        showBusyStatus(LangKey{"main", "ZHENGZAIXUNZHAOSAOMIAOYI"});
+        const BusyCursor busy;
+        m_devices->gradeFromScanner(this, m_bench, m_prompter, callbacks);
+    }
+    m_status->clear();
     m_gradingArea->refresh();
     m_resultsArea->refresh();
 }
 
+void MainWindow::showBusyStatus(LangKey key)
+{
+    m_status->setText(m_context.text(key));
+    // Drawn now: the work that follows holds the UI thread.
+    m_status->repaint();
+}
+
 void MainWindow::chooseScannerSource()
 {
-    if (m_devices && !m_gradingArea->isRunning())
+    if (!m_devices || m_gradingArea->isRunning())
+        return;
+    {
+        showBusyStatus(LangKey{"main", "ZHENGZAIXUNZHAOSAOMIAOYI"});
+        const BusyCursor busy;
         m_devices->chooseScannerSource(this, m_prompter);
+    }
+    m_status->clear();
 }
 
 void MainWindow::showAbout()

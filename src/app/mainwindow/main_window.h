@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "shell/language.h"
 #include "shell/wheel_forwarder.h"
 
 class QAction;
@@ -95,6 +96,8 @@ private:
     // "FENGE" + a splitter's name its sizes), when that is on a screen;
     // otherwise most of the screen, centred.
     void restorePlacement();
+    // The status line says what slow work runs (drawn at once).
+    void showBusyStatus(LangKey key);
     void savePlacement() const;
 
     void buildMenus();

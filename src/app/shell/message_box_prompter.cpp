@@ -7,6 +7,7 @@
 #include <QSpacerItem>
 
 #include "shell/app_context.h"
+#include "shell/busy_cursor.h"
 #include "shell/notice_window.h"
 #include "shell/qt_text.h"
 
@@ -48,6 +49,7 @@ void PrepareMessageBox(QMessageBox& box)
 
 void MessageBoxPrompter::showMessage(LangKey key, std::string_view suffix)
 {
+    const CursorPause pause; // the user answers with the ordinary cursor
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle),
                     m_context.text(key) + ToQString(suffix), QMessageBox::Ok, owner());
     PrepareMessageBox(box);
@@ -56,6 +58,7 @@ void MessageBoxPrompter::showMessage(LangKey key, std::string_view suffix)
 
 bool MessageBoxPrompter::askYesNo(LangKey key, std::string_view suffix, bool defaultNo)
 {
+    const CursorPause pause; // the user answers with the ordinary cursor
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle),
                     m_context.text(key) + ToQString(suffix), QMessageBox::Yes | QMessageBox::No, owner());
     PrepareMessageBox(box);
@@ -67,6 +70,7 @@ bool MessageBoxPrompter::askYesNo(LangKey key, std::string_view suffix, bool def
 
 bool MessageBoxPrompter::askYesNoLiteral(std::string_view title, std::string_view text)
 {
+    const CursorPause pause; // the user answers with the ordinary cursor
     QMessageBox box(QMessageBox::Question, ToQString(title), ToQString(text), QMessageBox::Yes | QMessageBox::No,
                     owner());
     PrepareMessageBox(box);
@@ -76,6 +80,7 @@ bool MessageBoxPrompter::askYesNoLiteral(std::string_view title, std::string_vie
 
 std::optional<std::string> MessageBoxPrompter::askText(LangKey prompt, LangKey title, std::string_view defaultText)
 {
+    const CursorPause pause; // the user answers with the ordinary cursor
     QInputDialog dialog(owner());
     dialog.setObjectName(QStringLiteral("InputBox"));
     dialog.setWindowTitle(m_context.text(title));

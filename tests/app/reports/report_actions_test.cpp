@@ -133,6 +133,9 @@ private Q_SLOTS:
         QCOMPARE(prompter.calls.size(), size_t(1));
         QVERIFY(prompter.calls[0].rfind("message:GAIGONGNENGXUYAOANZHUANGexcel|", 0) == 0);
         QVERIFY(prompter.calls[0].find("quiz (2).xlsx") != std::string::npos);
+        // It says where the file is: its folder, then its name.
+        QVERIFY(prompter.calls[0].find("\n" + (b.data / "ChengJi").string() + "\n  quiz (2).xlsx")
+                != std::string::npos);
 
         // A missing template: the same message with the reason.
         prompter.calls.clear();
