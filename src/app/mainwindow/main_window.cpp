@@ -165,7 +165,8 @@ void MainWindow::exportToDocuments()
 
 void MainWindow::printBlankCards()
 {
-    PrintBlankCards(this, m_context.data(), reportServices());
+    PrintBlankCards(this, m_context.data(), reportServices(),
+                    m_bench.hasTemplate() ? std::string_view(m_bench.cardTemplate().name) : std::string_view());
 }
 
 void MainWindow::saveBlankCardAsPdf()

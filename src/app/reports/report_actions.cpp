@@ -108,7 +108,7 @@ void ExportToDocuments(QWidget* parent, Workbench& bench, const ReportServices& 
         bench.setSetting(kSettingBandWidth, std::to_string(dialog.bandWidth()));
 }
 
-void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServices& services)
+void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServices& services, std::string_view cardName)
 {
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle),
                     FromUtf8(services.language.text(LangKey{"main", "DAKAIEXCELDAYINDATIKADECAOZUO"}))
@@ -126,6 +126,10 @@ void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServic
         services.prompter.showMessage(kNoSpreadsheetProgram, std::string(kTwoBlanks) + "\n\n" + workbook.error().detail);
         return;
     }
+    // Open on the selected key's card. A workbook without that sheet (made
+    // before the template was added) opens as it was.
+    if (!cardName.empty())
+        SelectBlankCardSheet(*workbook, cardName);
     if (!services.open || !services.open(*workbook))
         services.prompter.showMessage(kNoSpreadsheetProgram, std::string(kTwoBlanks) + WhereFilesAre({*workbook}, services));
 }
