@@ -1,6 +1,9 @@
 #include "imaging/device_services.h"
 
+#include <thread>
+
 #include <QByteArray>
+#include <QEventLoop>
 #include <QString>
 
 #include "imaging/camera_video_input.h"
@@ -13,6 +16,18 @@
 #include "grading/workbench.h"
 
 namespace tallyon::app {
+
+void RunOffUiThread(const std::function<void()>& work)
+{
+    // The window keeps drawing (but takes no clicks) while the work runs.
+    QEventLoop loop;
+    std::thread worker([&work, &loop] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+}
 
 std::unique_ptr<VideoInput> MakeVideoInput(const QString& filesCaption)
 {
@@ -65,6 +80,7 @@ SaneScanner& DeviceServices::scanner(QWidget* owner, Prompter& prompter)
                 return ChooseScannerDevice(m_scannerOwner, title, devices, current);
             },
             [this] { return m_scannerPrompter->askYesNo(LangKey{"main", "SAOMIAOXIAYIZHANG"}); });
+        m_scanner->setSlowWorkRunner(RunOffUiThread);
     }
     return *m_scanner;
 }

@@ -6,13 +6,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/grading/bench_fixture.h"
 #include "imaging/camera_window.h"
+#include "imaging/device_services.h"
 #include "imaging/file_video_input.h"
 #include "imaging/image_loader.h"
 #include "imaging/image_saving.h"
@@ -341,6 +345,22 @@ private slots:
         window.close();
         QCOMPARE(b.setting(), std::string("0"));
         QCOMPARE(sorted.count(), 1);
+    }
+
+    // Looking for scanners runs on a worker thread while the window goes on
+    // handling its events (here a timer).
+    void slowDeviceWorkRunsOffTheUiThread()
+    {
+        std::thread::id worker;
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        app::RunOffUiThread([&] {
+            worker = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        QVERIFY(worker != std::thread::id());
+        QVERIFY(worker != std::this_thread::get_id());
+        QVERIFY(ticked);
     }
 
     void viewOfReadsQtPicturesInPlace()
