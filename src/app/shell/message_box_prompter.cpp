@@ -25,8 +25,10 @@ QWidget* MessageBoxPrompter::owner() const
     // centred on it and stay above it.
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()
-                                                          && !(active->windowFlags() & Qt::ToolTip))
+    // Not a tool window such as the self-closing notice, which would take the
+    // box with it when it goes.
+    if (QWidget* active = QApplication::activeWindow();
+        active && active->isVisible() && (active->windowType() == Qt::Window || active->windowType() == Qt::Dialog))
         return active;
     return m_parent;
 }
