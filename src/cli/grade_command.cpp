@@ -2,6 +2,8 @@
 // folder run of the desktop program does, and prints what each card gave or
 // the ranked results with their statistics.
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -137,38 +140,94 @@ std::string FormatCardLine(const CardLine& card, const Workbench& bench, int row
     return out;
 }
 
+// The columns a text takes on a terminal: East Asian wide and full-width
+// characters take two, combining marks none, everything else one. Bytes that
+// are not UTF-8 count one each.
+std::size_t DisplayWidth(std::string_view text)
+{
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const int length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+            ++width;
+            ++i;
+            continue;
+        }
+        char32_t code = length == 1 ? byte : byte & (0x3F >> (length - 1));
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if ((code >= 0x0300 && code <= 0x036F) || (code >= 0x200B && code <= 0x200F))
+            continue;
+        const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0x303E)
+                          || (code >= 0x3041 && code <= 0x33FF) || (code >= 0x3400 && code <= 0x4DBF)
+                          || (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0xA000 && code <= 0xA4CF)
+                          || (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF)
+                          || (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60)
+                          || (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+// `text` padded with blanks to `width` display columns, on the right (left
+// aligned) or on the left.
+std::string Pad(const std::string& text, std::size_t width, bool alignLeft)
+{
+    const std::size_t shown = DisplayWidth(text);
+    const std::string blanks(shown < width ? width - shown : 0, ' ');
+    return alignLeft ? text + blanks : blanks + text;
+}
+
 void PrintTable(const Workbench& bench, const LanguageTable& language)
 {
     const auto caption = [&](const char* section, const char* key, const char* fallback) {
         const std::string text = language.text(section, key);
         return text.empty() ? std::string(fallback) : text;
     };
-    std::printf("%-6s %-14s %-16s %10s %10s %10s\n", caption("main", "MINGCI", "Rank").c_str(),
-                caption("main", "KAOHAO", "Exam number").c_str(), caption("main", "XINGMING", "Name").c_str(),
-                caption("main", "ZONGCHENGJI", "Total").c_str(), caption("main", "CHENGJI", "Score").c_str(),
-                caption("main", "FUJIACHENGJI", "Additional").c_str());
+    // Columns sized to their widest cell by display width, so that Chinese
+    // headers and names line up: text columns left aligned, numbers right.
+    constexpr std::size_t kColumns = 6;
+    const bool alignLeft[kColumns] = {true, true, true, false, false, false};
+    std::vector<std::array<std::string, kColumns>> lines;
+    lines.push_back({caption("main", "MINGCI", "Rank"), caption("main", "KAOHAO", "Exam number"),
+                     caption("main", "XINGMING", "Name"), caption("main", "ZONGCHENGJI", "Total"),
+                     caption("main", "CHENGJI", "Score"), caption("main", "FUJIACHENGJI", "Additional")});
     for (int p = 1; p <= bench.results().rowCount(); ++p) {
         const auto cell = [&](int column) { return Trim(bench.resultsGridCell(p, column)); };
-        std::printf("%-6s %-14s %-16s %10s %10s %10s\n", cell(kMergedRank).c_str(), cell(kMergedExamNumber).c_str(),
-                    cell(kMergedName).c_str(), cell(kMergedTotal).c_str(), cell(kMergedCardScore).c_str(),
-                    cell(kMergedAdditional).c_str());
+        lines.push_back({cell(kMergedRank), cell(kMergedExamNumber), cell(kMergedName), cell(kMergedTotal),
+                         cell(kMergedCardScore), cell(kMergedAdditional)});
+    }
+    std::size_t widths[kColumns] = {};
+    for (const auto& line : lines)
+        for (std::size_t c = 0; c < kColumns; ++c)
+            widths[c] = std::max(widths[c], DisplayWidth(line[c]));
+    for (const auto& line : lines) {
+        std::string out;
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            if (c > 0)
+                out += "  ";
+            // The last column needs no blanks after it.
+            out += c + 1 == kColumns && alignLeft[c] ? line[c] : Pad(line[c], widths[c], alignLeft[c]);
+        }
+        std::printf("%s\n", out.c_str());
     }
     std::printf("\n");
     const std::vector<StatisticsCell> cells = bench.statisticsGrid();
-    const auto text = [&](const StatisticsCell& cell) {
-        if (cell.label.key.empty())
-            return cell.text;
-        const std::string shown = language.text(cell.label);
-        return shown.empty() ? std::string(cell.label.key) : shown;
-    };
+    const auto text = [&](const StatisticsCell& cell) { return StatisticsCellText(cell, language); };
     // Labels stand above their values: rows 0..23 in pairs, the band heading in
     // row 25, then each band's limits above its count.
+    std::size_t labelWidth = 0;
+    for (std::size_t row = 0; row + 1 < cells.size(); row += 2)
+        if (row != 24)
+            labelWidth = std::max(labelWidth, DisplayWidth(text(cells[row])) + (row >= 26 ? 2 : 0));
     for (std::size_t row = 0; row + 1 < 24 && row + 1 < cells.size(); row += 2)
-        std::printf("%-24s %s\n", text(cells[row]).c_str(), text(cells[row + 1]).c_str());
+        std::printf("%s %s\n", Pad(text(cells[row]), labelWidth, true).c_str(), text(cells[row + 1]).c_str());
     if (cells.size() > 25)
         std::printf("%s\n", text(cells[25]).c_str());
     for (std::size_t row = 26; row + 1 < cells.size(); row += 2)
-        std::printf("  %-22s %s\n", text(cells[row]).c_str(), text(cells[row + 1]).c_str());
+        std::printf("  %s %s\n", Pad(text(cells[row]), labelWidth - 2, true).c_str(), text(cells[row + 1]).c_str());
 }
 
 } // namespace

@@ -11,14 +11,16 @@ static std::string Name(LangKey key)
     return std::string(key.section) + "/" + std::string(key.key);
 }
 
-void ScriptedPrompter::showMessage(LangKey key, std::string_view)
+void ScriptedPrompter::showMessage(LangKey key, std::string_view suffix)
 {
     log.push_back(Name(key));
+    suffixes.emplace_back(suffix);
 }
 
-bool ScriptedPrompter::askYesNo(LangKey key, std::string_view, bool)
+bool ScriptedPrompter::askYesNo(LangKey key, std::string_view suffix, bool)
 {
     log.push_back(Name(key));
+    suffixes.emplace_back(suffix);
     if (answers.empty())
         return false;
     const bool answer = answers.front();
@@ -28,7 +30,8 @@ bool ScriptedPrompter::askYesNo(LangKey key, std::string_view, bool)
 
 PromptAnswer ScriptedPrompter::askYesNoCancel(LangKey key, std::string_view suffix)
 {
-    log.push_back(Name(key) + std::string(suffix));
+    log.push_back(Name(key));
+    suffixes.emplace_back(suffix);
     if (threeWay.empty())
         return PromptAnswer::Cancel;
     const PromptAnswer answer = threeWay.front();
@@ -36,9 +39,10 @@ PromptAnswer ScriptedPrompter::askYesNoCancel(LangKey key, std::string_view suff
     return answer;
 }
 
-bool ScriptedPrompter::askYesNoLiteral(std::string_view title, std::string_view)
+bool ScriptedPrompter::askYesNoLiteral(std::string_view title, std::string_view text)
 {
     log.push_back("!" + std::string(title));
+    suffixes.emplace_back(text);
     if (answers.empty())
         return false;
     const bool answer = answers.front();
@@ -49,6 +53,7 @@ bool ScriptedPrompter::askYesNoLiteral(std::string_view title, std::string_view)
 std::optional<std::string> ScriptedPrompter::askText(LangKey prompt, LangKey, std::string_view)
 {
     log.push_back(Name(prompt));
+    suffixes.emplace_back();
     if (texts.empty())
         return std::nullopt;
     auto answer = texts.front();
@@ -59,6 +64,7 @@ std::optional<std::string> ScriptedPrompter::askText(LangKey prompt, LangKey, st
 void ScriptedPrompter::showNotice(LangKey key)
 {
     log.push_back("notice:" + Name(key));
+    suffixes.emplace_back();
 }
 
 bool ScriptedPrompter::asked(std::string_view entry) const

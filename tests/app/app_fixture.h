@@ -23,6 +23,8 @@ public:
     // Every key shown or asked, "section/KEY" ("!" + title for literals,
     // "notice:" + key for notices), in order.
     std::vector<std::string> log;
+    // The suffix of each message or question in `log` ("" where none).
+    std::vector<std::string> suffixes;
 
     void showMessage(LangKey key, std::string_view suffix = {}) override;
     bool askYesNo(LangKey key, std::string_view suffix = {}, bool defaultNo = false) override;

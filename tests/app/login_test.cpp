@@ -129,6 +129,10 @@ private Q_SLOTS:
         Click(window, "CmdQueDing");
         QVERIFY(window.isVisible());
         QCOMPARE(f.prompter.log.size(), std::size_t(2));
+        // Each message says which field is wrong.
+        QCOMPARE(f.prompter.suffixes[0], "\n" + f.context.language().text(LangKey{"MIMA", "JIUMIMACUOWU"}));
+        QCOMPARE(f.prompter.suffixes[1], "\n" + f.context.language().text(LangKey{"MIMA", "XINMIMABUYIZHI"}));
+        QVERIFY(f.prompter.suffixes[1].size() > 2);
         QCOMPARE(window.oldField()->text(), QStringLiteral(" old "));
         QVERIFY(window.newField()->text().isEmpty());
         QVERIFY(window.repeatField()->text().isEmpty());

@@ -6,7 +6,10 @@
 #include <map>
 #include <mutex>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "app_fixture.h"
@@ -29,6 +33,7 @@
 #include "mainwindow/roster_area.h"
 #include "shell/app_context.h"
 #include "shell/core_api.h"
+#include "shell/ini.h"
 #include "shell/settings.h"
 #include "template/card_renderer.h"
 
@@ -399,6 +404,160 @@ private Q_SLOTS:
         f.window.showArea(MainWindow::AreaId::Grading);
         clickHeader(header, 2);
         QCOMPARE(examColumn(), (QStringList{"1003", "1002", "1001"}));
+    }
+
+    // Pasting a roster copied with its header row: the window asks whether to
+    // skip it, then lists the repeated exam numbers; blank scores stay blank.
+    void rosterPasteChecksHeaderAndDuplicates()
+    {
+        Fixture f;
+        f.window.showArea(MainWindow::AreaId::Roster);
+        RosterArea* area = f.window.rosterArea();
+        const int before = f.bench.roster().rowCount();
+        QApplication::clipboard()->setText(
+            QStringLiteral("Exam number\tName\tAdditional\r\n7001\tWang\t\r\n7002\tZhao\t2\r\n7001\tLi\t1\r\n"));
+        f.prompter.answers = {true};
+        area->findChild<QPushButton*>("CmdMingCeExcel")->click();
+
+        QCOMPARE(f.prompter.log, (std::vector<std::string>{"main/MINGCEBIAOTOUHANG", "main/MINGCEKAOHAOCHONGFU"}));
+        QVERIFY(f.prompter.suffixes[0].find("Exam number | Name | Additional") != std::string::npos);
+        QCOMPARE(f.prompter.suffixes[1], std::string("\n\n7001"));
+        QCOMPARE(f.bench.roster().rowCount(), before + 3);
+        QCOMPARE(Cell(area->grid(), before + 1, 0), QStringLiteral("7001"));
+        QCOMPARE(Cell(area->grid(), before + 1, 2), QString());
+        QCOMPARE(Cell(area->grid(), before + 2, 2), QStringLiteral("2"));
+        QVERIFY(f.bench.rosterModified());
+    }
+
+    // The card picture: fitted with its proportions, Ctrl + wheel zooms about
+    // the mouse, the wheel scrolls, a drag pans without asking for the area's
+    // zoom, never an empty strip, and the zoom stays for the next card.
+    void theCardPictureZoomsScrollsAndPans()
+    {
+        CardPicture picture;
+        picture.resize(400, 300);
+        QImage card(800, 1200, QImage::Format_RGB32);
+        card.fill(Qt::white);
+        picture.setImage(card);
+        picture.show();
+        QCOMPARE(picture.imageRect(), QRectF(0, 0, 200, 300));
+
+        const auto wheel = [&](QPointF at, int notches, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(at, picture.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&picture, &event);
+        };
+        // The source point under the mouse stays under it (across, a picture
+        // narrower than the area stays at the left edge).
+        const QPointF at(100, 150);
+        const auto sourceAt = [&](QPointF p) {
+            const QRectF r = picture.imageRect();
+            return QPointF((p.x() - r.x()) / r.width() * card.width(), (p.y() - r.y()) / r.height() * card.height());
+        };
+        const QPointF before = sourceAt(at);
+        wheel(at, 2, Qt::ControlModifier);
+        QCOMPARE(picture.zoom(), CardPicture::kZoomStep * CardPicture::kZoomStep);
+        QVERIFY(std::abs(sourceAt(at).y() - before.y()) < 0.01);
+        QCOMPARE(picture.imageRect().x(), 0.0);
+        wheel(at, 40, Qt::ControlModifier);
+        QCOMPARE(picture.zoom(), CardPicture::kMaxZoom);
+
+        // The wheel scrolls down; the picture keeps covering the area.
+        const QRectF zoomed = picture.imageRect();
+        wheel(at, -1, Qt::NoModifier);
+        QVERIFY(picture.imageRect().y() < zoomed.y());
+        for (int i = 0; i < 200; ++i)
+            wheel(at, -1, Qt::NoModifier);
+        QCOMPARE(picture.imageRect().bottom(), 300.0);
+
+        // A drag pans and is no click; a click still is.
+        QSignalSpy clicks(&picture, &CardPicture::clicked);
+        const QRectF beforeDrag = picture.imageRect();
+        QTest::mousePress(&picture, Qt::LeftButton, {}, QPoint(200, 150));
+        QMouseEvent move(QEvent::MouseMove, QPointF(150, 150), picture.mapToGlobal(QPointF(150, 150)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&picture, &move);
+        QTest::mouseRelease(&picture, Qt::LeftButton, {}, QPoint(150, 150));
+        QCOMPARE(picture.imageRect().x(), beforeDrag.x() - 50);
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseClick(&picture, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(clicks.count(), 1);
+        for (int i = 0; i < 50; ++i)
+            picture.panBy(QPointF(100, 100));
+        QCOMPARE(picture.imageRect().topLeft(), QPointF(0, 0)); // no strip at the top left
+
+        // The next card keeps the zoom; zooming out shows the whole card again.
+        const QRectF last = picture.imageRect();
+        picture.setImage(card.copy());
+        QCOMPARE(picture.zoom(), CardPicture::kMaxZoom);
+        QCOMPARE(picture.imageRect(), last);
+        picture.resetZoom();
+        QCOMPARE(picture.imageRect(), QRectF(0, 0, 200, 300));
+
+        // The overlay is drawn in outlines unless asked otherwise.
+        QCOMPARE(picture.overlayStyle(), CardPicture::OverlayStyle::Outline);
+        picture.setOverlayOpacity(2.0);
+        QCOMPARE(picture.overlayOpacity(), 1.0);
+    }
+
+    // The window opens fitting the screen and comes back where it was left.
+    void theWindowFitsTheScreenAndIsRemembered()
+    {
+        Fixture f;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect first = f.window.geometry();
+        QVERIFY(first.width() <= std::max(available.width(), f.window.minimumSizeHint().width()));
+        QVERIFY(first.height() <= std::max(available.height(), f.window.minimumSizeHint().height()));
+
+        const QRect left(first.x() + 7, first.y() + 5, first.width() + 3, first.height() - 2);
+        f.window.setGeometry(left);
+        const QRect placed = f.window.geometry();
+        f.prompter.answers = {true}; // exit: yes
+        QVERIFY(f.window.close());
+        const fs::path settings = f.context.settingsFile();
+        QVERIFY(!ReadKey("WINDOW", "WEIZHI", settings).empty());
+        QCOMPARE(ReadKey("WINDOW", "ZUIDAHUA", settings), std::string("0"));
+
+        MainWindow again(f.context, f.bench, f.prompter);
+        again.load(f.data.root() / "no-hand-over-key.txt");
+        QCOMPARE(again.geometry().topLeft(), placed.topLeft());
+        QCOMPARE(again.geometry().size(), placed.size());
+
+        // A place on a screen that is gone: back to the screen.
+        WriteKey("WINDOW", "WEIZHI", "-5000,-5000,800,600", settings);
+        MainWindow lost(f.context, f.bench, f.prompter);
+        lost.load(f.data.root() / "no-hand-over-key.txt");
+        QVERIFY(available.intersects(lost.geometry()));
+    }
+
+    // The answer key shows its total score and keeps it current with edits.
+    void theAnswerKeyShowsItsTotal()
+    {
+        Fixture f;
+        f.selectKey("Quiz20.CHO");
+        f.window.showArea(MainWindow::AreaId::AnswerKey);
+        AnswerKeyArea* area = f.window.answerKeyArea();
+        const double total = f.bench.answerKey().totalScore();
+        QVERIFY(total > 0);
+        QCOMPARE(area->totalText(), f.text(LangKey{"main", "SHIJUANZONGFEN"}).arg(QString::fromStdString(FormatNumber(total))));
+        const double first = f.bench.answerKey().scoreValue(1);
+        QVERIFY(area->keyGrid()->model()->setData(area->keyGrid()->model()->index(0, 1), QStringLiteral("10")));
+        QCOMPARE(area->totalText(), f.text(LangKey{"main", "SHIJUANZONGFEN"})
+                                        .arg(QString::fromStdString(FormatNumber(total - first + 10))));
+        QVERIFY(area->totalText().startsWith(QStringLiteral("Total score: ")));
+    }
+
+    // Deleting a file asks a question that names it; No keeps the file.
+    void deleteQuestionsNameTheFile()
+    {
+        Fixture f;
+        f.selectKey("Quiz20.CHO");
+        f.window.showArea(MainWindow::AreaId::AnswerKey);
+        f.prompter.answers = {false};
+        f.window.answerKeyArea()->findChild<QPushButton*>("CmdShiJuanShanChu")->click();
+        QCOMPARE(f.prompter.log, std::vector<std::string>{"main/NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"});
+        QCOMPARE(f.prompter.suffixes[0], std::string("\n\nQuiz20.CHO"));
+        QVERIFY(fs::exists(f.data.root() / "ShiJuan" / "Quiz20.CHO"));
     }
 
     void gradingOneFileThroughTheWindow()

@@ -95,6 +95,7 @@ int main(int argc, char** argv)
         return 2;
     }
     InstallFontSubstitutions();
+    InstallQtTranslations(application, std::string(argv[3]) == "zh");
     const fs::path source = argv[1];
     const fs::path output = argv[2];
     const bool chinese = std::string(argv[3]) == "zh";

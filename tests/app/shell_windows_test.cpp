@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QLibraryInfo>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -21,9 +23,11 @@
 #include "mainwindow/main_window.h"
 #include "shell/about_box.h"
 #include "shell/app_context.h"
+#include "shell/busy_cursor.h"
 #include "shell/message_box_prompter.h"
 #include "shell/notice_window.h"
 #include "shell/splash_window.h"
+#include "shell/startup.h"
 #include "shell/wheel_forwarder.h"
 
 using namespace tallyon;
@@ -177,7 +181,59 @@ private Q_SLOTS:
         answer(QMessageBox::Yes);
         QVERIFY(prompter.askYesNoLiteral("Note!", "Will you really delete the achievenemt file: T1"));
         QCOMPARE(seen.title, QStringLiteral("Note!"));
+
+        // A box over a window is centred on it, and a short text still leaves
+        // room for the whole title.
+        QWidget owner;
+        owner.setGeometry(100, 80, 700, 500);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        MessageBoxPrompter over(context, &owner);
+        QRect boxGeometry;
+        int titleWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            boxGeometry = box->frameGeometry();
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            box->button(QMessageBox::No)->click();
+        });
+        QVERIFY(!over.askYesNoLiteral("A title much longer than the question under it", "T1?"));
+        QVERIFY(boxGeometry.width() >= titleWidth + 100);
+        QVERIFY((boxGeometry.center() - owner.frameGeometry().center()).manhattanLength() <= 40);
+        QCOMPARE(seen.title, QStringLiteral("Note!"));
         QCOMPARE(seen.text, QStringLiteral("Will you really delete the achievenemt file: T1"));
+    }
+
+    // A question in the middle of slow work shows the ordinary cursor.
+    void questionsPauseTheBusyCursor()
+    {
+        QVERIFY(!QApplication::overrideCursor());
+        {
+            const BusyCursor busy;
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            {
+                const CursorPause pause;
+                QVERIFY(!QApplication::overrideCursor());
+            }
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // In Chinese mode Qt's own buttons and dialogs speak Chinese too.
+    void qtsOwnTextsFollowTheInterfaceLanguage()
+    {
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+            QSKIP("Qt's translations are not installed");
+        QVERIFY(!InstallQtTranslations(*QCoreApplication::instance(), false));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance(), true));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>())
+            QCoreApplication::removeTranslator(translator);
     }
 
     void theUserGuideShowsPicturesThatExist()

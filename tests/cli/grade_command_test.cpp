@@ -197,10 +197,43 @@ TEST(GradeCommand, TableOfRanksAndStatistics)
     ASSERT_EQ(run.status, 0) << run.errors;
     const auto lines = Lines(run.output);
     ASSERT_GE(lines.size(), 4u) << run.output;
-    EXPECT_EQ(lines[1].substr(0, 16), "1      20260001 ");
-    EXPECT_EQ(lines[2].substr(0, 16), "2      20260002 ");
-    EXPECT_NE(run.output.find("Average                  4.5\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("  0 <= And <10           2\n"), std::string::npos) << run.output;
+    EXPECT_EQ(lines[0], "Rank  Exam number  Name     Total score  Score  Additional score");
+    EXPECT_EQ(lines[1], "1     20260001     Li \"Jr\"            7      6                 1");
+    EXPECT_EQ(lines[2].substr(0, 19), "2     20260002     ");
+    EXPECT_NE(run.output.find("\nAverage           4.5\n"), std::string::npos) << run.output;
+    // The band in the language file's wording.
+    EXPECT_NE(run.output.find("\n  0 to under 10   2\n"), std::string::npos) << run.output;
+}
+
+// With Chinese headers (two columns each on a terminal) the columns still line
+// up: every line of the table takes the same display width.
+TEST(GradeCommand, TableAlignsChineseByDisplayWidth)
+{
+    GradeData g;
+    fs::copy_file(test::SourceDir() / "install/Language.txt", g.data / "Language.txt",
+                  fs::copy_options::overwrite_existing);
+    const BatchRun run = RunBatch(g.dir, "grade --key quiz.CHO --roster class --format table " + g.options() + "'"
+                                             + (g.data / "cards/b.jpg").string() + "' '"
+                                             + (g.data / "cards/a \"quoted\".jpg").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto lines = Lines(run.output);
+    ASSERT_GE(lines.size(), 4u) << run.output;
+    const auto width = [](const std::string& line) {
+        std::size_t columns = 0;
+        for (std::size_t i = 0; i < line.size();) {
+            const auto byte = static_cast<unsigned char>(line[i]);
+            const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            columns += length == 3 ? 2 : 1; // the table's CJK texts
+            i += length;
+        }
+        return columns;
+    };
+    EXPECT_NE(lines[0].find("考号"), std::string::npos) << run.output;
+    EXPECT_EQ(width(lines[1]), width(lines[0])) << run.output;
+    EXPECT_EQ(width(lines[2]), width(lines[0])) << run.output;
+    // Exam numbers start below the header's second column.
+    EXPECT_EQ(width(lines[0].substr(0, lines[0].find("考号"))), width(lines[1].substr(0, lines[1].find("20260001"))));
+    EXPECT_NE(run.output.find("0 ≤ 分数 < 10"), std::string::npos) << run.output;
 }
 
 TEST(GradeCommand, BadInputGivesAClearMessage)

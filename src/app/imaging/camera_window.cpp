@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "imaging/video_input.h"
 #include "imaging/video_preview.h"
 #include "shell/settings.h"
+#include "common/display_number.h"
 #include "voice/speak_score.h"
 
 namespace tallyon::app {
@@ -51,6 +53,17 @@ CameraWindow::CameraWindow(const CameraServices& services, VideoInput& input, QW
     m_voiceBox = new QCheckBox(QStringLiteral("语音报分"), this);
     m_voiceBox->setObjectName(QStringLiteral("voiceCheck"));
     m_preview = new VideoPreview(input, this);
+    // The outcome of the last card in letters large enough to read from a
+    // metre away while the cards are laid under the camera.
+    m_outcome = new QLabel(this);
+    m_outcome->setObjectName(QStringLiteral("outcomeLabel"));
+    m_outcome->setAlignment(Qt::AlignCenter);
+    m_outcome->setWordWrap(true);
+    QFont big = m_outcome->font();
+    big.setPixelSize(36);
+    big.setBold(true);
+    m_outcome->setFont(big);
+    m_outcome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     auto* strip = new QHBoxLayout;
     strip->addWidget(m_gradeButton, 1);
@@ -62,6 +75,7 @@ CameraWindow::CameraWindow(const CameraServices& services, VideoInput& input, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addLayout(strip);
+    layout->addWidget(m_outcome);
     layout->addWidget(m_preview, 1);
     buildMenus();
     resize(400, 400 + m_menuBar->sizeHint().height());
@@ -99,6 +113,14 @@ CameraWindow::CameraWindow(const CameraServices& services, VideoInput& input, QW
 CameraWindow::~CameraWindow() = default;
 
 QString CameraWindow::text(LangKey key) const { return FromUtf8(m_language.text(key)); }
+
+QString CameraWindow::textOr(LangKey key, const QString& design) const
+{
+    const QString found = text(key);
+    return found.isEmpty() ? design : found;
+}
+
+QString CameraWindow::lastOutcomeText() const { return m_outcome->text(); }
 
 void CameraWindow::buildMenus()
 {
@@ -198,6 +220,16 @@ void CameraWindow::applyCaptions()
     m_formatAction->setText(text(LangKey{"frmMain", "mnuFormat"}));
     m_sourceAction->setText(text(LangKey{"frmMain", "mnuSource"}));
     m_exitAction->setText(text(LangKey{"frmMain", "mnuEXIT2"}));
+    // The entries the first camera windows left in English or Chinese alone
+    // follow the language file too, keeping their design captions where an
+    // older language file lacks the keys.
+    m_displayAction->setText(textOr(LangKey{"frmMain", "mnuDisplay"}, QStringLiteral("&Display")));
+    m_compressionAction->setText(textOr(LangKey{"frmMain", "mnuCompression"}, QStringLiteral("Co&mpression")));
+    m_selectAction->setText(textOr(LangKey{"frmMain", "mnuSelect"}, QStringLiteral("&Select")));
+    m_scaleAction->setText(textOr(LangKey{"frmMain", "mnuScale"}, QStringLiteral("Sc&ale")));
+    m_previewAction->setText(textOr(LangKey{"frmMain", "mnuPreview"}, QStringLiteral("&Preview")));
+    m_alwaysVisibleAction->setText(textOr(LangKey{"frmMain", "mnuAlwaysVisible"}, QStringLiteral("Al&ways Visible")));
+    m_gradeAction->setText(textOr(LangKey{"frmMain", "MnuCAP"}, QStringLiteral("阅卷")));
     m_gradeButton->setText(text(LangKey{"frmMain", "YUEJUAN"}));
     if (!m_language.chineseMode()) {
         m_autoBox->setText(text(LangKey{"frmMain", "ZIDONG"}));
@@ -269,6 +301,10 @@ void CameraWindow::showOutcome(const PictureGrading& graded, bool manual)
 {
     switch (graded.outcome) {
     case PictureOutcome::Listed:
+        if (graded.row >= 1 && graded.row <= m_bench.gradingList().rowCount())
+            m_outcome->setText(text(LangKey{"frmMain", "ZUIHOUCHENGJI"})
+                                   .arg(FromUtf8(m_bench.gradingList().card(graded.row).examNumber),
+                                        FromUtf8(FormatDisplayNumber(graded.cardScore))));
         if (manual) {
             announce(graded.cardScore);
             emit cardAdded(graded.row);
@@ -280,13 +316,17 @@ void CameraWindow::showOutcome(const PictureGrading& graded, bool manual)
     case PictureOutcome::Unreadable:
         // Under automatic reading an unread picture (the empty desk after a
         // card was taken away) passes silently.
-        if (manual)
+        if (manual) {
+            m_outcome->setText(text(LangKey{"frmMain", "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"}));
             m_prompter.showMessage(LangKey{"frmMain", "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"});
+        }
         return;
     case PictureOutcome::NotStored:
+        m_outcome->setText(text(LangKey{"frmMain", "BUNENGBAOCUNTUXIANG"}));
         m_prompter.showMessage(LangKey{"frmMain", "BUNENGBAOCUNTUXIANG"}, "\n" + graded.failure.detail);
         return;
     case PictureOutcome::ListFull:
+        m_outcome->setText(text(LangKey{"main", "YUEJUANLIEBIAOYIMAN"}));
         m_prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
         return;
     }

@@ -28,6 +28,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QMenuBar;
 class QPushButton;
 
@@ -77,6 +78,9 @@ public:
     const ChangeDetector& changeDetector() const { return m_detector; }
     // The last picture grabbed (the source picture of the card being read).
     const Image& sourcePicture() const { return m_picture; }
+    // What the large line under the strip says: the last card's exam number
+    // and score, or why the last manual grab was not read.
+    QString lastOutcomeText() const;
 
 signals:
     // Grading-list row `row` was added (the main window adds the grid row,
@@ -102,6 +106,8 @@ private:
     void announce(double score);
     void showOutcome(const PictureGrading& graded, bool manual);
     QString text(LangKey key) const;
+    // The key's text, or `design` when the language file lacks the key.
+    QString textOr(LangKey key, const QString& design) const;
 
     Workbench& m_bench;
     const LanguageTable& m_language;
@@ -114,6 +120,7 @@ private:
     QPushButton* m_gradeButton = nullptr;
     QCheckBox* m_voiceBox = nullptr;
     QCheckBox* m_autoBox = nullptr;
+    QLabel* m_outcome = nullptr; // the last score or problem, large
     VideoPreview* m_preview = nullptr;
     QMenuBar* m_menuBar = nullptr;
     QAction* m_controlMenu = nullptr;

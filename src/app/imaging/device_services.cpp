@@ -1,6 +1,9 @@
 #include "imaging/device_services.h"
 
+#include <thread>
+
 #include <QByteArray>
+#include <QEventLoop>
 #include <QString>
 
 #include "imaging/camera_video_input.h"
@@ -8,19 +11,34 @@
 #include "imaging/file_video_input.h"
 #include "imaging/sane_scanner.h"
 #include "imaging/scanner_source_dialog.h"
+#include "shell/busy_cursor.h"
 #include "shell/settings.h"
 #include "grading/workbench.h"
 
 namespace tallyon::app {
 
-std::unique_ptr<VideoInput> MakeVideoInput()
+void RunOffUiThread(const std::function<void()>& work)
+{
+    // The window keeps drawing (but takes no clicks) while the work runs.
+    QEventLoop loop;
+    std::thread worker([&work, &loop] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+}
+
+std::unique_ptr<VideoInput> MakeVideoInput(const QString& filesCaption)
 {
     const QByteArray folder = qgetenv(kCameraFilesVariable);
     if (!folder.isEmpty()) {
         bool valid = false;
         const int step = qEnvironmentVariableIntValue(kCameraStepVariable, &valid);
-        return std::make_unique<FileVideoInput>(std::filesystem::path(folder.toStdString()),
-                                                valid ? step : kDefaultCameraStepMilliseconds);
+        auto files = std::make_unique<FileVideoInput>(std::filesystem::path(folder.toStdString()),
+                                                      valid ? step : kDefaultCameraStepMilliseconds);
+        files->setCaption(filesCaption);
+        return files;
     }
     SelectMediaBackend();
     return std::make_unique<CameraVideoInput>();
@@ -41,7 +59,8 @@ void DeviceServices::openCamera(QWidget* owner, Workbench& bench, Prompter& prom
                                   [this, folder](const ImageView& picture, int cardNumber) {
                                       return m_saveChain.SaveCameraPicture(picture, folder, cardNumber);
                                   }};
-    std::unique_ptr<VideoInput> input = MakeVideoInput();
+    std::unique_ptr<VideoInput> input =
+        MakeVideoInput(QString::fromStdString(m_language.text(LangKey{"frmMain", "TUXIANGWENJIAN"})));
     CameraWindow window(services, *input, owner);
     if (cardAdded)
         QObject::connect(&window, &CameraWindow::cardAdded, &window, cardAdded);
@@ -57,9 +76,11 @@ SaneScanner& DeviceServices::scanner(QWidget* owner, Prompter& prompter)
         m_scanner = std::make_unique<SaneScanner>(
             m_data.resolve(kSettingsFile),
             [this, title](const std::vector<SaneDevice>& devices, const std::string& current) {
+                const CursorPause pause;
                 return ChooseScannerDevice(m_scannerOwner, title, devices, current);
             },
             [this] { return m_scannerPrompter->askYesNo(LangKey{"main", "SAOMIAOXIAYIZHANG"}); });
+        m_scanner->setSlowWorkRunner(RunOffUiThread);
     }
     return *m_scanner;
 }

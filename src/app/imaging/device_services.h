@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 #include "grading/scanner_grading.h"
 #include "imaging/image_saving.h"
 #include "shell/data_folder.h"
@@ -40,9 +42,14 @@ inline constexpr char kCameraFilesVariable[] = "TALLYON_CAMERA_FILES";
 inline constexpr char kCameraStepVariable[] = "TALLYON_CAMERA_STEP_MS";
 inline constexpr int kDefaultCameraStepMilliseconds = 3000;
 
+// Runs `work` on a worker thread and returns when it is done; meanwhile the UI
+// thread goes on drawing the windows (user input waits).
+void RunOffUiThread(const std::function<void()>& work);
+
 // The camera's input: the folder of TALLYON_CAMERA_FILES when it is set,
-// otherwise the webcam through Qt Multimedia.
-std::unique_ptr<VideoInput> MakeVideoInput();
+// otherwise the webcam through Qt Multimedia. `filesCaption` names the file
+// player ("%1" the folder; "frmMain"/"TUXIANGWENJIAN").
+std::unique_ptr<VideoInput> MakeVideoInput(const QString& filesCaption = {});
 
 class DeviceServices {
 public:

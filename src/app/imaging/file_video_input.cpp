@@ -7,7 +7,7 @@ namespace tallyon::app {
 FileVideoInput::FileVideoInput(std::filesystem::path folder, int stepMilliseconds, QObject* parent)
     : VideoInput(parent),
       m_folder(std::move(folder)),
-      m_source(FileFrameSource::PictureFiles(m_folder), FileFrameSource::Advance::OnStep, true)
+      m_source(FileFrameSource::PictureFiles(m_folder), FileFrameSource::Advance::OnStep, false)
 {
     if (stepMilliseconds > 0) {
         m_timer.setInterval(stepMilliseconds);
@@ -17,7 +17,8 @@ FileVideoInput::FileVideoInput(std::filesystem::path folder, int stepMillisecond
 
 QStringList FileVideoInput::deviceNames() const
 {
-    return {QStringLiteral("Image files: %1").arg(QString::fromStdString(m_folder.string()))};
+    const QString folder = QString::fromStdString(m_folder.string());
+    return {m_caption.contains(QLatin1String("%1")) ? m_caption.arg(folder) : folder};
 }
 
 bool FileVideoInput::connectDevice(int index)
@@ -25,7 +26,7 @@ bool FileVideoInput::connectDevice(int index)
     m_connected = index == 0 && m_source.size() > 0;
     if (m_connected) {
         refresh();
-        if (m_timer.interval() > 0)
+        if (m_timer.interval() > 0 && !atEnd())
             m_timer.start();
     } else {
         m_timer.stop();
@@ -43,6 +44,8 @@ QSize FileVideoInput::frameSize() const { return m_latest.size(); }
 void FileVideoInput::step()
 {
     m_source.step();
+    if (atEnd())
+        m_timer.stop();
     refresh();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A video input that shows a folder of image files one after the other, for
 // trying the camera window without a camera: each file stays for a while (the
-// "card under the camera"), then the next comes, and after the last the first.
+// "card under the camera"), then the next comes; the last one stays and the
+// playing stops, so every file is shown (and read) once.
 
 #include <QTimer>
 
@@ -34,9 +35,16 @@ public:
     QImage latestImage() const override { return m_latest; }
     void setPreviewing(bool on) override { m_previewing = on; }
 
-    // Shows the next file.
+    // Shows the next file; at the last one the playing stops.
     void step();
     const std::filesystem::path& folder() const { return m_folder; }
+    // Whether the timer still moves on to further files.
+    bool playing() const { return m_timer.isActive(); }
+    // The last file is shown.
+    bool atEnd() const { return m_source.size() == 0 || m_source.position() + 1 >= m_source.size(); }
+    // The device name: `caption` with "%1" replaced by the folder (the
+    // language file's wording; the folder alone when not set).
+    void setCaption(const QString& caption) { m_caption = caption; }
 
 private:
     void refresh();
@@ -45,6 +53,7 @@ private:
     FileFrameSource m_source;
     QTimer m_timer;
     QImage m_latest;
+    QString m_caption;
     bool m_connected = false;
     bool m_previewing = true;
 };

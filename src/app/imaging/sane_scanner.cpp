@@ -184,20 +184,34 @@ void SaneScanner::setDeviceName(std::string name)
 
 Result<std::vector<SaneDevice>> SaneScanner::devices()
 {
-    if (!ensureInitialised())
+    bool started = false;
+    SANE_Status status = SANE_STATUS_GOOD;
+    std::vector<SaneDevice> found;
+    const auto look = [&] {
+        started = ensureInitialised();
+        if (!started)
+            return;
+        // The list SANE hands out is valid until the next call; copy it.
+        const SANE_Device** list = nullptr;
+        status = sane_get_devices(&list, SANE_FALSE);
+        if (status != SANE_STATUS_GOOD)
+            return;
+        for (const SANE_Device** device = list; device && *device; ++device) {
+            const SANE_Device& d = **device;
+            found.push_back(
+                {d.name ? d.name : "", d.vendor ? d.vendor : "", d.model ? d.model : "", d.type ? d.type : ""});
+        }
+    };
+    if (m_runSlow)
+        m_runSlow(look);
+    else
+        look();
+    if (!started)
         return MakeFailure(FailureCode::DeviceUnavailable, "the scanner service (SANE) cannot start",
                            "XUYAOTUXIANGSHURUSHEBEI");
-    // The list SANE hands out is valid until the next call; copy it.
-    const SANE_Device** list = nullptr;
-    const SANE_Status status = sane_get_devices(&list, SANE_FALSE);
     if (status != SANE_STATUS_GOOD)
         return MakeFailure(FailureCode::DeviceUnavailable, "listing scanners failed: " + StatusText(status),
                            "XUYAOTUXIANGSHURUSHEBEI");
-    std::vector<SaneDevice> found;
-    for (const SANE_Device** device = list; device && *device; ++device) {
-        const SANE_Device& d = **device;
-        found.push_back({d.name ? d.name : "", d.vendor ? d.vendor : "", d.model ? d.model : "", d.type ? d.type : ""});
-    }
     return found;
 }
 

@@ -58,6 +58,13 @@ public:
     // The devices SANE finds now (an empty list when there are none).
     Result<std::vector<SaneDevice>> devices();
 
+    // Runs SANE's slow first steps (starting it, looking for devices, which
+    // probes every backend and may take seconds) and returns when they are
+    // done. The desktop program runs them on a worker thread while its window
+    // stays drawn; unset, they run in place.
+    using SlowWorkRunner = std::function<void(const std::function<void()>& work)>;
+    void setSlowWorkRunner(SlowWorkRunner runner) { m_runSlow = std::move(runner); }
+
     // The device scanned from: the choice of this run, else the settings file's.
     std::string deviceName() const;
     void setDeviceName(std::string name);
@@ -76,6 +83,7 @@ private:
     std::filesystem::path m_settingsFile;
     ChooseDevice m_choose;
     ConfirmNextPage m_confirmNextPage;
+    SlowWorkRunner m_runSlow;
     std::string m_deviceName;     // the choice of this run
     bool m_initialised = false;
     void* m_handle = nullptr;     // SANE_Handle of the open device

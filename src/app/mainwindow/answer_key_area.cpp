@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "shell/core_api.h"
+#include "common/display_number.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/editable_grid.h"
 #include "mainwindow/grid_table_model.h"
@@ -58,6 +59,7 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
       m_templateLabel(new QLabel(this)),
       m_standardLabel(new QLabel(this)),
       m_defaultScoreNote(new QLabel(this)),
+      m_totalLabel(new QLabel(this)),
       m_keyGrid(new EditableGrid(QStringLiteral("GridShiJuan"), QStringLiteral("TextShiJuan"), this)),
       m_settingsGrid(new EditableGrid(QStringLiteral("GridShiJuan2"), QStringLiteral("TextShiJuan2"), this)),
       m_keyModel(new GridTableModel(this)),
@@ -70,6 +72,7 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
     m_standardLabel->setObjectName(QStringLiteral("LabPingFenBiaoZhun"));
     m_defaultScoreNote->setObjectName(QStringLiteral("LabMoRenFenZhi"));
     m_defaultScoreNote->setWordWrap(true);
+    m_totalLabel->setObjectName(QStringLiteral("LabZongFen"));
     m_keyFiles->setMinimumContentsLength(16);
     m_templates->setMinimumContentsLength(10);
     m_standards->setMinimumContentsLength(12);
@@ -90,6 +93,12 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
     m_keyModel->setCommit([this](int row, int, const QString& text) { m_bench.setKeyScoreText(row, ToStdString(text)); });
     m_keyGrid->setModel(m_keyModel);
     connect(m_keyGrid, &QTableView::clicked, this, &AnswerKeyArea::toggleOption);
+    // Whatever changes the grid (a score typed, rows inserted, deleted, another
+    // key, the default score) changes the total with it.
+    connect(m_keyModel, &QAbstractItemModel::modelReset, this, &AnswerKeyArea::updateTotal);
+    connect(m_keyModel, &QAbstractItemModel::dataChanged, this, &AnswerKeyArea::updateTotal);
+    connect(m_keyModel, &QAbstractItemModel::rowsInserted, this, &AnswerKeyArea::updateTotal);
+    connect(m_keyModel, &QAbstractItemModel::rowsRemoved, this, &AnswerKeyArea::updateTotal);
 
     // Settings grid: labels and values of rows 1..6.
     m_settingsModel->setRowCount([] { return kSettingRows; });
@@ -153,6 +162,7 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
     auto* side = new QVBoxLayout;
     side->addWidget(m_settingsGrid);
     side->addWidget(m_defaultScoreNote);
+    side->addWidget(m_totalLabel);
     side->addStretch(1);
     side->addLayout(rowButtons);
 
@@ -226,6 +236,20 @@ void AnswerKeyArea::enter()
 void AnswerKeyArea::showKey()
 {
     m_keyModel->setShown(true);
+    updateTotal();
+}
+
+QString AnswerKeyArea::totalText() const { return m_totalLabel->text(); }
+
+void AnswerKeyArea::updateTotal()
+{
+    // Nothing while "Blank document" hides the key.
+    if (m_keyModel->rowCount() == 0) {
+        m_totalLabel->clear();
+        return;
+    }
+    m_totalLabel->setText(m_context.text(LangKey{"main", "SHIJUANZONGFEN"})
+                              .arg(ToQString(FormatDisplayNumber(m_bench.answerKey().totalScore()))));
 }
 
 void AnswerKeyArea::fillLists()

@@ -30,6 +30,8 @@ public:
     EditableGrid* settingsGrid() const { return m_settingsGrid; }
     // The answer-key grid shows the key (false after "Blank document" is chosen).
     void showKey();
+    // "Total score: 100" under the settings grid.
+    QString totalText() const;
 
 private:
     void selectKeyFile(int entry);
@@ -42,6 +44,7 @@ private:
     void moveDown();
     void afterRowOperation(int selectRow);
     void fillLists();
+    void updateTotal();
 
     QComboBox* m_keyFiles;
     QComboBox* m_templates;
@@ -56,6 +59,7 @@ private:
     QLabel* m_templateLabel;
     QLabel* m_standardLabel;
     QLabel* m_defaultScoreNote;
+    QLabel* m_totalLabel; // the key's total score, kept current with the grid
     EditableGrid* m_keyGrid;
     EditableGrid* m_settingsGrid;
     GridTableModel* m_keyModel;

@@ -4,9 +4,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -26,6 +29,7 @@
 #include "shell/about_box.h"
 #include "shell/app_context.h"
 #include "shell/artwork.h"
+#include "shell/busy_cursor.h"
 #include "shell/ini.h"
 #include "shell/password_window.h"
 #include "shell/qt_text.h"
@@ -44,6 +48,34 @@ constexpr int kAreaMinWidthTwips = 9900;
 constexpr int kAreaMinHeightTwips = 7700;
 // Width of the left column of buttons.
 constexpr int kLeftColumnTwips = 1500;
+// Where the window was left, in the settings file.
+constexpr char kPlacementSection[] = "WINDOW";
+constexpr char kGeometryKey[] = "WEIZHI";
+constexpr char kMaximisedKey[] = "ZUIDAHUA";
+constexpr char kSplitterKeyPrefix[] = "FENGE";
+// The share of the screen the window takes when it opens the first time.
+constexpr double kScreenShare = 0.9;
+
+// "1,2,3" as numbers; empty when any part is not a whole number.
+QList<int> ParseNumbers(const std::string& text)
+{
+    QList<int> numbers;
+    for (const QString& part : QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        numbers.append(part.trimmed().toInt(&ok));
+        if (!ok)
+            return {};
+    }
+    return numbers;
+}
+
+QString JoinNumbers(const QList<int>& numbers)
+{
+    QStringList parts;
+    for (int number : numbers)
+        parts.append(QString::number(number));
+    return parts.join(QLatin1Char(','));
+}
 
 void SetUnderlined(QPushButton* button, bool underlined)
 {
@@ -145,7 +177,8 @@ void MainWindow::exportToDocuments()
 
 void MainWindow::printBlankCards()
 {
-    PrintBlankCards(this, m_context.data(), reportServices());
+    PrintBlankCards(this, m_context.data(), reportServices(),
+                    m_bench.hasTemplate() ? std::string_view(m_bench.cardTemplate().name) : std::string_view());
 }
 
 void MainWindow::saveBlankCardAsPdf()
@@ -231,7 +264,7 @@ void MainWindow::buildMenus()
 void MainWindow::load(const std::filesystem::path& handOverKey)
 {
     m_wheel = new WheelForwarder(this);
-    resize(Twips(kWindowWidthTwips), Twips(kWindowHeightTwips));
+    restorePlacement();
     m_bench.countTemporaryImages();
 
     const std::filesystem::path settings = m_context.settingsFile();
@@ -247,6 +280,62 @@ void MainWindow::load(const std::filesystem::path& handOverKey)
         m_answerKeyArea->showKey();
         refreshAll();
     }
+}
+
+void MainWindow::restorePlacement()
+{
+    const std::filesystem::path settings = m_context.settingsFile();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect available = primary ? primary->availableGeometry() : QRect(0, 0, Twips(kWindowWidthTwips), Twips(kWindowHeightTwips));
+    // The first time: most of the screen (never less than the window of the
+    // first releases), centred.
+    QSize size(std::max(Twips(kWindowWidthTwips), static_cast<int>(available.width() * kScreenShare)),
+               std::max(Twips(kWindowHeightTwips), static_cast<int>(available.height() * kScreenShare)));
+    size = size.boundedTo(available.size()).expandedTo(minimumSizeHint());
+    QRect frame(QPoint(), size);
+    frame.moveCenter(available.center());
+
+    // Where it was left, when enough of it lies on one of the screens now
+    // attached (a screen may have gone since).
+    const QList<int> saved = ParseNumbers(ReadKey(kPlacementSection, kGeometryKey, settings));
+    if (saved.size() == 4 && saved[2] > 0 && saved[3] > 0) {
+        const QRect rect(saved[0], saved[1], saved[2], saved[3]);
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QRect there = screen->availableGeometry();
+            const QRect common = there.intersected(rect);
+            if (common.width() >= 100 && common.height() >= 50) {
+                frame = rect;
+                break;
+            }
+        }
+    }
+    resize(frame.size());
+    move(frame.topLeft());
+    if (ParseNumbers(ReadKey(kPlacementSection, kMaximisedKey, settings)).value(0) > 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    for (QSplitter* splitter : findChildren<QSplitter*>()) {
+        if (splitter->objectName().isEmpty())
+            continue;
+        const QList<int> sizes =
+            ParseNumbers(ReadKey(kPlacementSection, kSplitterKeyPrefix + ToStdString(splitter->objectName()), settings));
+        if (sizes.size() == splitter->count())
+            splitter->setSizes(sizes);
+    }
+}
+
+void MainWindow::savePlacement() const
+{
+    const std::filesystem::path settings = m_context.settingsFile();
+    const bool maximised = isMaximized();
+    const QRect frame = maximised ? normalGeometry() : geometry();
+    WriteKey(kPlacementSection, kGeometryKey,
+             ToStdString(JoinNumbers({frame.x(), frame.y(), frame.width(), frame.height()})), settings);
+    WriteKey(kPlacementSection, kMaximisedKey, maximised ? "1" : "0", settings);
+    for (const QSplitter* splitter : findChildren<QSplitter*>())
+        if (!splitter->objectName().isEmpty())
+            WriteKey(kPlacementSection, kSplitterKeyPrefix + ToStdString(splitter->objectName()),
+                     ToStdString(JoinNumbers(splitter->sizes())), settings);
 }
 
 QString MainWindow::ButtonFontFamily(const QLocale& systemLocale)
@@ -394,15 +483,34 @@ void MainWindow::gradeFromScanner()
     ScanCallbacks callbacks;
     callbacks.pageAcquired = [this](const Image& page) { m_gradingArea->showPicture(ToQImage(page.view())); };
     callbacks.cardAdded = [this](int row) { m_gradingArea->cardsAdded(row); };
-    m_devices->gradeFromScanner(this, m_bench, m_prompter, callbacks);
+    {
+        // Looking for scanners can take seconds: say so while it runs.
+        showBusyStatus(LangKey{"main", "ZHENGZAIXUNZHAOSAOMIAOYI"});
+        const BusyCursor busy;
+        m_devices->gradeFromScanner(this, m_bench, m_prompter, callbacks);
+    }
+    m_status->clear();
     m_gradingArea->refresh();
     m_resultsArea->refresh();
 }
 
+void MainWindow::showBusyStatus(LangKey key)
+{
+    m_status->setText(m_context.text(key));
+    // Drawn now: the work that follows holds the UI thread.
+    m_status->repaint();
+}
+
 void MainWindow::chooseScannerSource()
 {
-    if (m_devices && !m_gradingArea->isRunning())
+    if (!m_devices || m_gradingArea->isRunning())
+        return;
+    {
+        showBusyStatus(LangKey{"main", "ZHENGZAIXUNZHAOSAOMIAOYI"});
+        const BusyCursor busy;
         m_devices->chooseScannerSource(this, m_prompter);
+    }
+    m_status->clear();
 }
 
 void MainWindow::showAbout()
@@ -449,6 +557,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     const std::filesystem::path settings = m_context.settingsFile();
     WriteSetting(settings, kAnswerKeyListPositionKey, static_cast<std::int16_t>(m_bench.keyListPosition()));
     WriteSetting(settings, kRosterListPositionKey, static_cast<std::int16_t>(m_bench.rosterListPosition()));
+    savePlacement();
     if (m_wheel)
         m_wheel->remove();
     m_exiting = true;

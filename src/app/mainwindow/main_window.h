@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "shell/language.h"
 #include "shell/wheel_forwarder.h"
 
 class QAction;
@@ -90,6 +91,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The window's place when it opens: where it was left (section "WINDOW"
+    // of the settings file: "WEIZHI" x,y,width,height, "ZUIDAHUA" maximised,
+    // "FENGE" + a splitter's name its sizes), when that is on a screen;
+    // otherwise most of the screen, centred.
+    void restorePlacement();
+    // The status line says what slow work runs (drawn at once).
+    void showBusyStatus(LangKey key);
+    void savePlacement() const;
+
     void buildMenus();
     void buildLeftColumn(QWidget* column);
     void showAbout();

@@ -40,16 +40,29 @@ void ShowFailure(const ReportServices& services, const Failure& failure)
     services.prompter.showMessage(kExportFailed, failure.detail.empty() ? std::string() : "\n\n" + failure.detail);
 }
 
-// Opens written files; false (after the message) when one cannot be opened.
+// The written files' folder and names, for a message that says where they
+// are: the files are there even when no program opens them.
+std::string WhereFilesAre(const std::vector<fs::path>& files, const ReportServices& services)
+{
+    std::string where = "\n\n" + services.language.text(LangKey{"main", "WENJIANWEIZHI"});
+    if (!files.empty())
+        where += "\n" + files.front().parent_path().string();
+    for (const fs::path& file : files)
+        where += "\n  " + file.filename().string();
+    return where;
+}
+
+// Opens every written file; false (after one message naming all of them and
+// their folder) when any cannot be opened.
 bool OpenAll(const std::vector<fs::path>& files, const ReportServices& services)
 {
-    for (const fs::path& file : files) {
-        if (!services.open || !services.open(file)) {
-            services.prompter.showMessage(kExportFailed, "\n\n" + file.string());
-            return false;
-        }
-    }
-    return true;
+    bool allOpened = true;
+    for (const fs::path& file : files)
+        if (!services.open || !services.open(file))
+            allOpened = false;
+    if (!allOpened)
+        services.prompter.showMessage(kExportFailed, WhereFilesAre(files, services));
+    return allOpened;
 }
 
 } // namespace
@@ -95,7 +108,7 @@ void ExportToDocuments(QWidget* parent, Workbench& bench, const ReportServices& 
         bench.setSetting(kSettingBandWidth, std::to_string(dialog.bandWidth()));
 }
 
-void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServices& services)
+void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServices& services, std::string_view cardName)
 {
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle),
                     FromUtf8(services.language.text(LangKey{"main", "DAKAIEXCELDAYINDATIKADECAOZUO"}))
@@ -113,8 +126,12 @@ void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServic
         services.prompter.showMessage(kNoSpreadsheetProgram, std::string(kTwoBlanks) + "\n\n" + workbook.error().detail);
         return;
     }
+    // Open on the selected key's card. A workbook without that sheet (made
+    // before the template was added) opens as it was.
+    if (!cardName.empty())
+        SelectBlankCardSheet(*workbook, cardName);
     if (!services.open || !services.open(*workbook))
-        services.prompter.showMessage(kNoSpreadsheetProgram, std::string(kTwoBlanks) + "\n\n" + workbook->string());
+        services.prompter.showMessage(kNoSpreadsheetProgram, std::string(kTwoBlanks) + WhereFilesAre({*workbook}, services));
 }
 
 void ShowPrinterSetup(QWidget* parent)

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "shell/data_folder.h"
 #include "shell/language.h"
@@ -48,7 +49,10 @@ ReportServices DesktopReportServices(const LanguageTable& language, Prompter& pr
 
 void ExportToSpreadsheet(const Workbench& bench, const ReportServices& services);
 void ExportToDocuments(QWidget* parent, Workbench& bench, const ReportServices& services);
-void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServices& services);
+// `cardName`, when given, is the card type of the selected answer key: the
+// workbook opens on its sheet.
+void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServices& services,
+                     std::string_view cardName = {});
 void ShowPrinterSetup(QWidget* parent);
 void SaveBlankCardAsPdf(QWidget* parent, const Workbench& bench, const ReportServices& services);
 

@@ -9,12 +9,17 @@
 
 #include "shell/prompter.h"
 
+class QMessageBox;
+
 namespace tallyon::app {
 
 class AppContext;
 
 // The fixed title of every message box.
 inline constexpr char kMessageTitle[] = "提示信息";
+
+// Names the box and keeps it wide enough for its whole title.
+void PrepareMessageBox(QMessageBox& box);
 
 class MessageBoxPrompter : public Prompter {
 public:
@@ -30,6 +35,10 @@ public:
     void showNotice(LangKey key) override;
 
 private:
+    // The window a box is centred on: the open dialog, else the active window,
+    // else the main window.
+    QWidget* owner() const;
+
     const AppContext& m_context;
     QPointer<QWidget> m_parent;
 };

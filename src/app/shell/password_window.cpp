@@ -83,7 +83,8 @@ void PasswordWindow::confirm()
     // While no password is set, the old field must be left blank.
     if (!VerifyPassword(m_stored, ToStdString(m_old->text()))) {
         m_old->clear();
-        m_prompter.showMessage(error);
+        // The message names the field that is wrong.
+        m_prompter.showMessage(error, "\n" + m_context.language().text(LangKey{"MIMA", "JIUMIMACUOWU"}));
         m_old->setFocus();
         return;
     }
@@ -91,7 +92,7 @@ void PasswordWindow::confirm()
     if (typedNew != Trim(ToStdString(m_repeat->text()))) {
         m_new->clear();
         m_repeat->clear();
-        m_prompter.showMessage(error);
+        m_prompter.showMessage(error, "\n" + m_context.language().text(LangKey{"MIMA", "XINMIMABUYIZHI"}));
         m_new->setFocus();
         return;
     }

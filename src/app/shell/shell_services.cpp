@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "shell/help_window.h"
+#include "shell/prompter.h"
 #include "shell/qt_text.h"
 
 namespace tallyon::app {
@@ -59,6 +60,15 @@ bool EditImage(const QString& file)
             return true;
     }
     return ShellOpen(file);
+}
+
+void EditImageOrSayWhy(const QString& file, Prompter& prompter)
+{
+    if (EditImage(file))
+        return;
+    const std::string looked = ImageEditorCandidates().join(QStringLiteral(", ")).toStdString();
+    if (prompter.askYesNo(LangKey{"main", "MEIYOUHUITUCHENGXU"}, "\n\n" + looked))
+        ShellOpen(QFileInfo(file).absolutePath());
 }
 
 void SetHelpFile(const std::filesystem::path& file, const QString& caption)

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace tallyon {
+class Prompter;
+}
+
 namespace tallyon::app {
 
 // Lets the user choose a folder, starting at `startFolder`; the window shows the
@@ -26,6 +30,10 @@ QStringList ImageEditorCandidates();
 // only argument (no shell in between); when none starts, opens the image with
 // the desktop's default application. False when nothing could be started.
 bool EditImage(const QString& file);
+// EditImage, and when nothing could be started, a question that names the
+// paint programs looked for ("main"/"MEIYOUHUITUCHENGXU") and on Yes opens the
+// image's folder, so the user can open it some other way.
+void EditImageOrSayWhy(const QString& file, Prompter& prompter);
 
 // The user guide: set once at start-up (its start page and the help window's
 // caption); `ShowHelp` opens it in the help window.

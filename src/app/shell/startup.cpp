@@ -8,6 +8,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "shell/core_api.h"
 #include "imaging/device_services.h"
@@ -39,6 +42,22 @@ void InstallFontSubstitutions()
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("Noto Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+}
+
+bool InstallQtTranslations(QCoreApplication& application, bool chineseMode)
+{
+    if (!chineseMode)
+        return false; // Qt's built-in texts are English
+    auto* translator = new QTranslator(&application);
+    // "qt_zh_CN" loads the catalogues of the Qt modules in use (qtbase,
+    // qtmultimedia) that sit beside it.
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 int RunProgram(QApplication& application)
@@ -78,6 +97,7 @@ int RunProgram(QApplication& application)
     const AppContext context(std::move(data), std::move(language));
     SetHelpFile(context.helpFile(), context.text(LangKey{"main", "bangzhu"}));
     QApplication::setApplicationDisplayName(context.title());
+    InstallQtTranslations(application, context.chineseMode());
 
     {
         SplashWindow splash(context.chineseMode());

@@ -55,6 +55,9 @@ bool WheelForwarder::eventFilter(QObject* watched, QEvent* event)
     auto* target = static_cast<QWidget*>(watched);
     if (!IsInside(target, m_window))
         return false;
+    // A control that zooms or scrolls by the wheel itself (the card picture).
+    if (target->property("ownsWheel").toBool())
+        return false;
     const auto* wheel = static_cast<const QWheelEvent*>(event);
     // A spontaneous wheel event is offered to the widget under the mouse and
     // then to its parents; act on it once, at the first of them.

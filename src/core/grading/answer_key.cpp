@@ -63,6 +63,14 @@ double AnswerKey::scoreValue(int question) const
     return defaultScore;
 }
 
+double AnswerKey::totalScore() const
+{
+    double total = 0.0;
+    for (int question = 1; question <= questionCount; ++question)
+        total += scoreValue(question);
+    return total;
+}
+
 bool AnswerKey::insertQuestion(int afterRow)
 {
     if (questionCount >= kMaxQuestions)

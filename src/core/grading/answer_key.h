@@ -79,6 +79,8 @@ struct AnswerKey {
     // non-zero or slot 2 contains the character "0" anywhere; otherwise the
     // default question score. "" -> default, "0" -> 0, "abc" -> default.
     double scoreValue(int question) const;
+    // The paper's full marks: the score values of questions 1..Q added up.
+    double totalScore() const;
 
     // Inserts an empty question after row `afterRow` (0 inserts a new question
     // 1). False, and nothing changes, when Q is already kMaxQuestions.

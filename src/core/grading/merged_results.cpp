@@ -262,12 +262,38 @@ std::vector<StatisticsCell> StatisticsGrid(const Statistics& st, int bandWidth)
     label(25, LangKey{"main", "FENSHUDUANTONGJI"});
     for (int i = 0; i <= st.highestBand; ++i) {
         const std::size_t row = static_cast<std::size_t>(26 + 2 * i);
-        cells[row].text = FormatInteger(static_cast<long long>(i) * bandWidth) + " <= And <"
-                          + FormatInteger(static_cast<long long>(i + 1) * bandWidth);
+        cells[row].bandLower = static_cast<long long>(i) * bandWidth;
+        cells[row].bandUpper = static_cast<long long>(i + 1) * bandWidth;
+        cells[row].text = FormatInteger(cells[row].bandLower) + " <= And <" + FormatInteger(cells[row].bandUpper);
         const int count = i < static_cast<int>(st.bandCounts.size()) ? st.bandCounts[static_cast<std::size_t>(i)] : 0;
         cells[row + 1].text = FormatInteger(count);
     }
     return cells;
+}
+
+std::string StatisticsCellText(const StatisticsCell& cell, const LanguageTable& language)
+{
+    if (!cell.label.key.empty()) {
+        const std::string shown = language.text(cell.label);
+        return shown.empty() ? std::string(cell.label.key) : shown;
+    }
+    if (cell.bandUpper == 0)
+        return cell.text;
+    std::string pattern = language.text("main", "FENSHUDUANFANWEI");
+    const std::size_t lower = pattern.find("%1");
+    const std::size_t upper = pattern.find("%2");
+    if (lower == std::string::npos || upper == std::string::npos)
+        return cell.text;
+    // Replace the later placeholder first so the earlier position stays valid.
+    const auto put = [&](std::size_t at, long long value) { pattern.replace(at, 2, FormatInteger(value)); };
+    if (lower > upper) {
+        put(lower, cell.bandLower);
+        put(upper, cell.bandUpper);
+    } else {
+        put(upper, cell.bandUpper);
+        put(lower, cell.bandLower);
+    }
+    return pattern;
 }
 
 } // namespace tallyon

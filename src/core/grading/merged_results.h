@@ -101,7 +101,17 @@ Statistics ComputeStatistics(const MergedResults& results, const AnswerKey& key)
 struct StatisticsCell {
     LangKey label{};  // label.key empty: show `text`
     std::string text;
+    // A band label: its limits (lower <= score < upper); `text` holds the
+    // fixed form "60 <= And <70". bandUpper 0: not a band label.
+    long long bandLower = 0;
+    long long bandUpper = 0;
 };
 std::vector<StatisticsCell> StatisticsGrid(const Statistics& statistics, int bandWidth);
+
+// What a reader of the window or the batch tool's table sees in a cell: a
+// label's text from the language file (its key when missing); a band label in
+// the language file's wording "main"/"FENSHUDUANFANWEI", "%1" the lower and
+// "%2" the upper limit (the fixed form when the key is missing); else `text`.
+std::string StatisticsCellText(const StatisticsCell& cell, const LanguageTable& language);
 
 } // namespace tallyon

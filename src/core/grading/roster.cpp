@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 #include "common/files.h"
@@ -108,12 +109,10 @@ bool Roster::moveDown(int row)
     return true;
 }
 
-bool Roster::paste(std::string_view text, int* appended)
+std::optional<std::vector<PastedRosterRow>> SplitPastedRoster(std::string_view text)
 {
-    if (appended)
-        *appended = 0;
     if (text.find('\n') == std::string_view::npos)
-        return false;
+        return std::nullopt;
 
     // Lines end at line feeds; taking stops after the line whose remainder is blank.
     std::vector<std::string_view> lines;
@@ -130,14 +129,15 @@ bool Roster::paste(std::string_view text, int* appended)
             break;
     }
 
-    int added = 0;
+    std::vector<PastedRosterRow> rows;
+    rows.reserve(lines.size());
     for (std::string_view line : lines) {
-        std::string examNumber, name, additional;
+        PastedRosterRow row;
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos) {
-            examNumber = TrimCell(line);
+            row.examNumber = TrimCell(line);
         } else {
-            examNumber = Trim(line.substr(0, tab));
+            row.examNumber = Trim(line.substr(0, tab));
             std::string_view after = line.substr(tab + 1);
             // A line copied from a spreadsheet ends in a carriage return; clipboards
             // here may end lines in a line feed alone, so only a CR is dropped.
@@ -145,19 +145,78 @@ bool Roster::paste(std::string_view text, int* appended)
                 after.remove_suffix(1);
             const std::size_t second = after.find('\t');
             if (second != std::string_view::npos && !Trim(after).empty()) {
-                name = Trim(after.substr(0, second));
-                additional = FormatNumber(ParseNumber(after.substr(second + 1)));
+                row.name = Trim(after.substr(0, second));
+                const std::string score = TrimCell(after.substr(second + 1));
+                if (!score.empty())
+                    row.additional = FormatNumber(ParseNumber(score));
             } else {
-                name = Trim(after);
+                row.name = Trim(after);
             }
         }
-        if (!appendRow(std::move(examNumber), std::move(name), std::move(additional)))
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool LooksLikeRosterHeader(std::string_view text)
+{
+    // The first line's raw cells: the split rows carry the score as a number.
+    const std::string_view line = text.substr(0, text.find('\n'));
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    while (cells.size() < 3) {
+        const std::size_t tab = line.find('\t', start);
+        cells.push_back(TrimCell(line.substr(start, tab == std::string_view::npos ? line.npos : tab - start)));
+        if (tab == std::string_view::npos)
+            break;
+        start = tab + 1;
+    }
+    const std::string& examNumber = cells[0];
+    if (!examNumber.empty() && examNumber.find_first_of("0123456789") == std::string::npos)
+        return true;
+    if (cells.size() >= 3 && !cells[2].empty()) {
+        const std::string& score = cells[2];
+        const bool numeric = score.find_first_of("0123456789") != std::string::npos
+                             && score.find_first_not_of("0123456789.+-eE ") == std::string::npos;
+        return !numeric;
+    }
+    return false;
+}
+
+int Roster::appendPasted(const std::vector<PastedRosterRow>& rows)
+{
+    int added = 0;
+    for (const PastedRosterRow& row : rows) {
+        if (!appendRow(row.examNumber, row.name, row.additional))
             break;
         ++added;
     }
+    return added;
+}
+
+bool Roster::paste(std::string_view text, int* appended)
+{
+    if (appended)
+        *appended = 0;
+    const std::optional<std::vector<PastedRosterRow>> rows = SplitPastedRoster(text);
+    if (!rows)
+        return false;
+    const int added = appendPasted(*rows);
     if (appended)
         *appended = added;
     return true;
+}
+
+std::vector<std::string> Roster::duplicateExamNumbers() const
+{
+    std::vector<std::string> duplicates;
+    std::unordered_map<std::string, int> seen;
+    for (const Row& row : m_rows) {
+        const std::string number = Trim(row[kRosterExamNumber]);
+        if (!number.empty() && ++seen[number] == 2)
+            duplicates.push_back(number);
+    }
+    return duplicates;
 }
 
 Roster ParseRoster(std::string_view text)

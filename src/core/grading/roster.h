@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,27 @@ enum RosterColumn : int {
     kRosterSpare = 5,      // moves with its row; never stored
 };
 constexpr int kRosterColumns = 5;
+
+// One line of a paste from a spreadsheet, split into the roster's cells.
+struct PastedRosterRow {
+    std::string examNumber;
+    std::string name;
+    std::string additional; // bare decimal text, or blank when the cell was blank
+};
+
+// Splits rows copied from a spreadsheet: one line per row (lines split at line
+// feeds, at most 10000, ending after the line whose remainder is blank), cells
+// separated by tabs: exam number, name, additional score. The additional score
+// is its numeric value as bare decimal text ("2.50" -> "2.5", "abc" -> "0");
+// a blank cell stays blank, so "no score" is never made a score of 0. Empty
+// optional when the text holds no line feed (a single cell is no paste).
+std::optional<std::vector<PastedRosterRow>> SplitPastedRoster(std::string_view clipboardText);
+
+// Whether the first line of a paste reads as the spreadsheet's header row
+// rather than an examinee: its exam-number cell holds text but no digit
+// ("考号", "Exam number"), or its additional-score cell holds text that is not
+// a number ("附加分", "Bonus").
+bool LooksLikeRosterHeader(std::string_view clipboardText);
 
 class Roster {
 public:
@@ -64,6 +86,12 @@ public:
     // False, and nothing changes, when the text holds no line feed. Returns the
     // number of rows appended through `appended`.
     bool paste(std::string_view clipboardText, int* appended = nullptr);
+    // Appends split rows; returns how many fitted.
+    int appendPasted(const std::vector<PastedRosterRow>& rows);
+
+    // The exam numbers (trimmed, not blank) that more than one row holds, each
+    // once, in the order of their first row.
+    std::vector<std::string> duplicateExamNumbers() const;
 
 private:
     using Row = std::array<std::string, kRosterColumns + 1>; // index 0 unused

@@ -339,7 +339,9 @@ void Workbench::deleteKeyFile(Prompter& prompter)
         return;
     }
     const int entry = m_keyFiles.selected();
-    if (entry <= 0 || !prompter.askYesNo(LangKey{"main", "NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"}))
+    // The question names the file it deletes.
+    if (entry <= 0
+        || !prompter.askYesNo(LangKey{"main", "NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"}, "\n\n" + m_keyFiles.entry(entry)))
         return;
     std::error_code ignored;
     fs::remove(m_data.resolve(SubPath(kKeysFolder, m_keyFiles.entry(entry))), ignored);
@@ -538,7 +540,9 @@ void Workbench::deleteRosterFile(Prompter& prompter)
         return;
     }
     const int entry = m_rosterFiles.selected();
-    if (entry <= 0 || !prompter.askYesNo(LangKey{"main", "NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"}))
+    // The question names the file it deletes.
+    if (entry <= 0
+        || !prompter.askYesNo(LangKey{"main", "NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"}, "\n\n" + m_rosterFiles.entry(entry)))
         return;
     std::error_code ignored;
     fs::remove(m_data.resolve(SubPath(kRostersFolder, m_rosterFiles.entry(entry))), ignored);
@@ -586,11 +590,39 @@ int Workbench::moveRosterRowDown(int row)
 
 void Workbench::pasteRoster(std::string_view clipboardText, Prompter& prompter)
 {
-    if (!m_roster.paste(clipboardText)) {
+    std::optional<std::vector<PastedRosterRow>> rows = SplitPastedRoster(clipboardText);
+    if (!rows) {
         prompter.showMessage(LangKey{"main", "CONGEXCELZHANTIESHUJUDECAOZUO"}, "  ");
         return;
     }
+    // A copied header row would become an examinee: offer to leave it out,
+    // showing its cells as they were copied.
+    if (!rows->empty() && LooksLikeRosterHeader(clipboardText)) {
+        std::string cells;
+        for (const char c : clipboardText.substr(0, clipboardText.find('\n')))
+            if (c == '\t')
+                cells += " | ";
+            else if (c != '\r')
+                cells += c;
+        while (cells.size() >= 3 && cells.compare(cells.size() - 3, 3, " | ") == 0)
+            cells.resize(cells.size() - 3);
+        if (prompter.askYesNo(LangKey{"main", "MINGCEBIAOTOUHANG"}, "\n\n" + cells))
+            rows->erase(rows->begin());
+    }
+    m_roster.appendPasted(*rows);
     m_rosterModified = true;
+    // Two examinees under one exam number cannot both be matched with their
+    // cards: say which numbers now repeat.
+    const std::vector<std::string> duplicates = m_roster.duplicateExamNumbers();
+    if (!duplicates.empty()) {
+        constexpr std::size_t kListed = 20;
+        std::string list;
+        for (std::size_t i = 0; i < duplicates.size() && i < kListed; ++i)
+            list += (i == 0 ? "" : ", ") + duplicates[i];
+        if (duplicates.size() > kListed)
+            list += ", ... (" + std::to_string(duplicates.size()) + ")";
+        prompter.showMessage(LangKey{"main", "MINGCEKAOHAOCHONGFU"}, "\n\n" + list);
+    }
 }
 
 void Workbench::setRosterCell(int row, int column, std::string text)

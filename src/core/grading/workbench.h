@@ -232,7 +232,10 @@ public:
     int moveRosterRowUp(int row);
     int moveRosterRowDown(int row);
     // Appends rows from clipboard text; text without a line feed shows
-    // "CONGEXCELZHANTIESHUJUDECAOZUO" and changes nothing.
+    // "CONGEXCELZHANTIESHUJUDECAOZUO" and changes nothing. A first line that
+    // looks like a header row is offered for skipping ("MINGCEBIAOTOUHANG",
+    // Yes skips it); exam numbers held by more than one row afterwards are
+    // listed with "MINGCEKAOHAOCHONGFU".
     void pasteRoster(std::string_view clipboardText, Prompter& prompter);
     // A roster grid edit: column 1..3 of row 1..M.
     void setRosterCell(int row, int column, std::string text);

@@ -12,8 +12,11 @@
 #include <set>
 #include <system_error>
 
+#include "common/files.h"
 #include "common/text.h"
 #include "reports/export_files.h"
+#include "reports/ooxml_package.h"
+#include "reports/xml_support.h"
 #include "template/card_layout.h"
 
 namespace tallyon {
@@ -530,6 +533,104 @@ Result<fs::path> EnsureBlankCardWorkbook(const DataFolder& data)
     if (auto written = WriteBlankCardWorkbook(templates, file); !written)
         return written.error();
     return file;
+}
+
+Result<void> SelectBlankCardSheet(const fs::path& file, std::string_view sheetName)
+{
+    auto bytes = ReadFileBytes(file);
+    if (!bytes)
+        return bytes.error();
+    auto package = OoxmlPackage::Open(*bytes);
+    if (!package)
+        return package.error();
+    constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
+    const std::string* workbookText = package->part(kWorkbookPart);
+    if (!workbookText)
+        return MakeFailure(FailureCode::BadFormat, file.string() + ": no workbook part");
+    pugi::xml_document workbook;
+    if (auto loaded = LoadXml(*workbookText, workbook); !loaded)
+        return loaded.error();
+
+    // The sheet's position in the collection and its relationship id.
+    int position = -1;
+    int index = 0;
+    std::string relationId;
+    pugi::xml_node views;
+    for (pugi::xml_node child : workbook.document_element().children()) {
+        if (LocalName(child) == "bookViews")
+            views = child;
+        if (LocalName(child) != "sheets")
+            continue;
+        for (pugi::xml_node sheet : child.children()) {
+            if (LocalName(sheet) != "sheet")
+                continue;
+            if (position < 0 && EqualsIgnoreCase(sheet.attribute("name").value(), sheetName)) {
+                position = index;
+                for (pugi::xml_attribute attribute : sheet.attributes())
+                    if (LocalName(std::string_view(attribute.name())) == "id")
+                        relationId = attribute.value();
+            }
+            ++index;
+        }
+    }
+    if (position < 0)
+        return MakeFailure(FailureCode::FileNotFound, "no sheet '" + std::string(sheetName) + "' in " + file.string());
+
+    // The workbook opens on that tab, and it is the one tab selected.
+    if (!views)
+        views = workbook.document_element().insert_child_before(
+            QualifiedName(workbook.document_element(), "bookViews").c_str(),
+            workbook.document_element().find_child([](pugi::xml_node n) { return LocalName(n) == "sheets"; }));
+    pugi::xml_node view;
+    for (pugi::xml_node child : views.children())
+        if (LocalName(child) == "workbookView") {
+            view = child;
+            break;
+        }
+    if (!view)
+        view = views.append_child(QualifiedName(views, "workbookView").c_str());
+    SetAttribute(view, "activeTab", std::to_string(position));
+    if (view.attribute("firstSheet") && view.attribute("firstSheet").as_int() > position)
+        SetAttribute(view, "firstSheet", std::to_string(position));
+    package->setPart(kWorkbookPart, SaveXml(workbook));
+
+    std::string chosenPart;
+    if (const std::string* relations = package->part(RelationshipsPartName(kWorkbookPart))) {
+        pugi::xml_document rels;
+        if (LoadXml(*relations, rels))
+            for (pugi::xml_node relation : rels.document_element().children())
+                if (relationId == relation.attribute("Id").value())
+                    chosenPart = ResolvePartName(kWorkbookPart, relation.attribute("Target").value());
+    }
+    for (const std::string& name : package->partNames()) {
+        if (name.rfind("xl/worksheets/", 0) != 0 || name.find("/_rels/") != std::string::npos)
+            continue;
+        pugi::xml_document sheet;
+        if (!LoadXml(*package->part(name), sheet))
+            continue;
+        bool changed = false;
+        for (pugi::xml_node child : sheet.document_element().children()) {
+            if (LocalName(child) != "sheetViews")
+                continue;
+            for (pugi::xml_node sheetView : child.children()) {
+                if (LocalName(sheetView) != "sheetView")
+                    continue;
+                if (name == chosenPart) {
+                    SetAttribute(sheetView, "tabSelected", "1");
+                    changed = true;
+                } else if (sheetView.attribute("tabSelected")) {
+                    sheetView.remove_attribute("tabSelected");
+                    changed = true;
+                }
+            }
+        }
+        if (changed)
+            package->setPart(name, SaveXml(sheet));
+    }
+    auto packed = package->toBytes();
+    if (!packed)
+        return packed.error();
+    return WriteFileAtomic(file, *packed);
 }
 
 } // namespace tallyon

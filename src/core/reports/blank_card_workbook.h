@@ -34,4 +34,11 @@ Result<void> WriteBlankCardWorkbook(const std::vector<CardTemplate>& templates, 
 // FileNotFound when there is no workbook and no template to make one from.
 Result<std::filesystem::path> EnsureBlankCardWorkbook(const DataFolder& data);
 
+// Makes the sheet named `sheetName` (letter case ignored) the one the
+// workbook opens on, so the card of the selected answer key is the one shown
+// for printing. Only the workbook's view settings change; the cards and
+// anything the user changed stay. FileNotFound when no sheet has that name
+// (the file is left as it was).
+Result<void> SelectBlankCardSheet(const std::filesystem::path& workbook, std::string_view sheetName);
+
 } // namespace tallyon

@@ -1,17 +1,22 @@
 // The camera window on a file-playing video input: manual grabs, automatic
 // reading, announcements, and what it leaves in the settings file.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/grading/bench_fixture.h"
 #include "imaging/camera_window.h"
+#include "imaging/device_services.h"
 #include "imaging/file_video_input.h"
 #include "imaging/image_loader.h"
 #include "imaging/image_saving.h"
@@ -162,6 +167,57 @@ private slots:
         QCOMPARE(b.player.beeps, 0);
         QVERIFY(b.prompter.calls.empty());
         QVERIFY(window.findChild<QPushButton*>("gradeButton")->isEnabled());
+        QCOMPARE(window.lastOutcomeText(), QStringLiteral("考号 20240001：81 分"));
+    }
+
+    void aFolderOfPicturesIsPlayedOnceAndEachCardReadOnce()
+    {
+        CameraBench b(false);
+        // Each card is laid down on the empty desk, as under the camera.
+        b.addDesk("a-desk.png");
+        b.addCard("b-card.png", "20240011");
+        b.addDesk("c-desk.png");
+        b.addCard("d-card.png", "20240012", 1);
+        b.addDesk("e-desk.png");
+        b.addCard("f-card.png", "20240013", 2);
+        app::FileVideoInput input(b.frames, 0);
+        input.setCaption(QString::fromStdString(b.language.text(LangKey{"frmMain", "TUXIANGWENJIAN"})));
+        QCOMPARE(input.deviceNames(), QStringList{"Image files: " + QString::fromStdString(b.frames.string())});
+        app::CameraWindow window(b.services(), input);
+        window.activate();
+        const auto ticks = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                window.autoReadTick();
+        };
+        ticks(10);
+        // Stepping past the end of the list leaves the last card lying still:
+        // it is not read again, nor does the list start over.
+        for (int step = 0; step < 9; ++step) {
+            input.step();
+            ticks(12);
+        }
+        QCOMPARE(b.bench.gradingList().rowCount(), 3);
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(test::ListCell(b.bench, row, kExamNumberColumn), "2024001" + std::to_string(row));
+        QVERIFY(input.atEnd());
+        QCOMPARE(window.lastOutcomeText(), QStringLiteral("Exam number 20240013: 81 points"));
+        // The menu entries speak the interface language.
+        QCOMPARE(window.findChild<QAction*>("mnuSelect")->text(), QStringLiteral("&Select Camera..."));
+        QCOMPARE(window.findChild<QAction*>("MnuCAP")->text(), QStringLiteral("Grade"));
+    }
+
+    void thePlayingTimerStopsAtTheLastFile()
+    {
+        CameraBench b(true);
+        b.addDesk("a.png");
+        b.addDesk("b.png");
+        app::FileVideoInput input(b.frames, 5);
+        QVERIFY(input.connectDevice(0));
+        QVERIFY(input.playing());
+        QTRY_VERIFY_WITH_TIMEOUT(input.atEnd(), 2000);
+        QVERIFY(!input.playing());
+        QTest::qWait(30);
+        QVERIFY(input.atEnd());
     }
 
     void outsideChineseModeNothingIsSpoken()
@@ -201,6 +257,7 @@ private slots:
         CameraBench b(true);
         b.addDesk("a-desk.png");
         b.addCard("b-card.png", "20240003");
+        b.addDesk("c-desk.png");
         app::FileVideoInput input(b.frames, 0);
         app::CameraWindow window(b.services(), input);
         QSignalSpy added(&window, &app::CameraWindow::cardAdded);
@@ -288,6 +345,22 @@ private slots:
         window.close();
         QCOMPARE(b.setting(), std::string("0"));
         QCOMPARE(sorted.count(), 1);
+    }
+
+    // Looking for scanners runs on a worker thread while the window goes on
+    // handling its events (here a timer).
+    void slowDeviceWorkRunsOffTheUiThread()
+    {
+        std::thread::id worker;
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        app::RunOffUiThread([&] {
+            worker = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        QVERIFY(worker != std::thread::id());
+        QVERIFY(worker != std::this_thread::get_id());
+        QVERIFY(ticked);
     }
 
     void viewOfReadsQtPicturesInPlace()

@@ -4,6 +4,7 @@
 
 #include "core/reports/report_bench.h"
 #include "reports/document_export_dialog.h"
+#include "reports/ooxml_package.h"
 #include "reports/report_actions.h"
 #include "shell/settings.h"
 
@@ -133,6 +134,9 @@ private Q_SLOTS:
         QCOMPARE(prompter.calls.size(), size_t(1));
         QVERIFY(prompter.calls[0].rfind("message:GAIGONGNENGXUYAOANZHUANGexcel|", 0) == 0);
         QVERIFY(prompter.calls[0].find("quiz (2).xlsx") != std::string::npos);
+        // It says where the file is: its folder, then its name.
+        QVERIFY(prompter.calls[0].find("\n" + (b.data / "ChengJi").string() + "\n  quiz (2).xlsx")
+                != std::string::npos);
 
         // A missing template: the same message with the reason.
         prompter.calls.clear();
@@ -161,6 +165,19 @@ private Q_SLOTS:
         QCOMPARE(opened, std::vector<fs::path>{b.data / "Test_form.xlsx"});
         QVERIFY(fs::file_size(b.data / "Test_form.xlsx") > 1000);
         QVERIFY(prompter.calls.empty());
+        // Asked for a card type, the workbook opens on its sheet; a name it
+        // lacks leaves it as it was.
+        AnswerNextMessageBox(QMessageBox::Ok);
+        PrintBlankCards(nullptr, b.data.folder(), services, "Quiz20");
+        const std::string selected = test::ReadFile(b.data / "Test_form.xlsx");
+        const auto package = OoxmlPackage::Open(selected);
+        QVERIFY(package && package->part("xl/workbook.xml"));
+        QVERIFY(package->part("xl/workbook.xml")->find("activeTab=\"0\"") == std::string::npos);
+        QVERIFY(package->part("xl/workbook.xml")->find("activeTab=") != std::string::npos);
+        AnswerNextMessageBox(QMessageBox::Ok);
+        PrintBlankCards(nullptr, b.data.folder(), services, "NoSuchCard");
+        QCOMPARE(test::ReadFile(b.data / "Test_form.xlsx"), selected);
+        QCOMPARE(opened.size(), std::size_t(3));
 
         // No template to print and no workbook: the message.
         fs::remove(b.data / "Test_form.xlsx");

@@ -90,6 +90,9 @@ TEST(RosterEditing, PasteFromSpreadsheet)
         {"numbers normalised", "7\tLi\t2.50\r\n8\tMa\tabc\r\n", {{"7", "Li", "2.5", ""}, {"8", "Ma", "0", ""}}},
         {"line feeds only", "1\tWang\t3\n2\tZhao\n", {{"1", "Wang", "3", ""}, {"2", "Zhao", "", ""}}},
         {"no final line end", "1\tA\r\n2\tB", {{"1", "A", "", ""}, {"2", "B", "", ""}}},
+        // A blank score cell is no score, not a score of 0.
+        {"blank score stays blank", "1\tA\t\r\n2\tB\t \r\n3\tC\t0\r\n",
+         {{"1", "A", "", ""}, {"2", "B", "", ""}, {"3", "C", "0", ""}}},
     };
     for (const Case& c : kCases) {
         Roster roster;
@@ -101,6 +104,29 @@ TEST(RosterEditing, PasteFromSpreadsheet)
         for (std::size_t i = 0; i < c.rows.size(); ++i)
             EXPECT_EQ(Row(roster, static_cast<int>(i) + 2), c.rows[i]) << c.name << " row " << i;
     }
+}
+
+TEST(RosterEditing, HeaderRowsAndDuplicates)
+{
+    const struct {
+        const char* clipboard;
+        bool header;
+    } kCases[] = {
+        {"考号\t姓名\t附加成绩\r\n1001\tWang\t3\r\n", true},
+        {"Exam number\tName\r\n1001\tWang\r\n", true},
+        {"1001\tWang\tBonus\r\n", true}, // a score column headed by a word
+        {"1001\tWang\t3\r\n", false},
+        {"A1001\tWang\r\n", false}, // exam numbers may carry letters
+        {"1001\tWang\t2.5\r\n", false},
+        {"\tWang\t\r\n", false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(LooksLikeRosterHeader(c.clipboard), c.header) << c.clipboard;
+
+    Roster roster;
+    roster.appendRow("1001", "Wang", "");
+    ASSERT_TRUE(roster.paste("1002\tZhao\r\n 1001\tLi\r\n1003\r\n1002\tMa\r\n\tBlank\r\n\tBlank2\r\n"));
+    EXPECT_EQ(roster.duplicateExamNumbers(), (std::vector<std::string>{"1001", "1002"}));
 }
 
 TEST(RosterEditing, SingleCellIsNoPaste)

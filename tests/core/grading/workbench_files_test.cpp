@@ -231,6 +231,46 @@ TEST(WorkbenchKeys, HandOverImport)
     EXPECT_TRUE(b.bench.keyModified()) << "the file is gone: closing must offer to save";
 }
 
+TEST(WorkbenchRoster, PasteOffersToSkipAHeaderAndListsDuplicates)
+{
+    Bench b;
+    b.start("-1", "-1");
+    b.bench.pasteRoster("0001\tLi\r\n", b.prompter);
+    EXPECT_TRUE(b.prompter.calls.empty());
+
+    // Yes skips the header row; the repeated number is listed once.
+    b.prompter.yesNo = {true};
+    b.bench.pasteRoster("考号\t姓名\t附加成绩\r\n0002\tWang\t\r\n0001\tZhao\t2\r\n", b.prompter);
+    EXPECT_EQ(b.prompter.calls, (Calls{"ask:MINGCEBIAOTOUHANG|\n\n考号 | 姓名 | 附加成绩", "message:MINGCEKAOHAOCHONGFU|\n\n0001"}));
+    ASSERT_EQ(b.bench.roster().rowCount(), 3);
+    EXPECT_EQ(b.bench.roster().cell(2, kRosterExamNumber), "0002");
+    EXPECT_EQ(b.bench.roster().cell(2, kRosterAdditional), "");
+    EXPECT_TRUE(b.bench.rosterModified());
+
+    // No keeps it as a row.
+    b.prompter.calls.clear();
+    b.prompter.yesNo = {false};
+    b.bench.pasteRoster("Exam number\tName\r\n0003\tMa\r\n", b.prompter);
+    EXPECT_EQ(b.prompter.calls, (Calls{"ask:MINGCEBIAOTOUHANG|\n\nExam number | Name", "message:MINGCEKAOHAOCHONGFU|\n\n0001"}));
+    EXPECT_EQ(b.bench.roster().rowCount(), 5);
+    EXPECT_EQ(b.bench.roster().cell(4, kRosterExamNumber), "Exam number");
+}
+
+TEST(WorkbenchRoster, DeletingAFileNamesIt)
+{
+    Bench b;
+    test::WriteFile(b.data / "MingCe/class1.TXT", "\"0001\",\"Li\",\"5\",\"\"\r\n");
+    test::WriteFile(b.data / "ShiJuan/k.CHO", test::QuizKeyText(1, {"1"}));
+    b.start("1", "1");
+    b.prompter.yesNo = {false, true};
+    b.bench.deleteRosterFile(b.prompter);
+    EXPECT_TRUE(std::filesystem::exists(b.data / "MingCe/class1.TXT"));
+    b.bench.deleteKeyFile(b.prompter);
+    EXPECT_FALSE(std::filesystem::exists(b.data / "ShiJuan/k.CHO"));
+    EXPECT_EQ(b.prompter.calls, (Calls{"ask:NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU|\n\nclass1.TXT",
+                                       "ask:NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU|\n\nk.CHO"}));
+}
+
 TEST(WorkbenchRoster, FilesAndEditing)
 {
     Bench b;

@@ -276,6 +276,13 @@ class BlankCardWorkbookTest(unittest.TestCase):
             self.assertGreaterEqual(len(bubbles), questions, ws.title)
             self.assertTrue(all(c.border.left.style == "thin" for c in bubbles), ws.title)
 
+    def test_the_selected_card_is_the_sheet_shown(self):
+        self.assertEqual(openpyxl.load_workbook(os.path.join(FOLDER.name, "blank_cards.xlsx")).active.title, "Exam50")
+        wb = openpyxl.load_workbook(os.path.join(FOLDER.name, "blank_cards_quiz.xlsx"))
+        self.assertEqual(wb.active.title, "Quiz20")
+        self.assertEqual([bool(ws.sheet_view.tabSelected) for ws in wb.worksheets], [False, False, True])
+        self.assertEqual(wb.sheetnames, ["Exam50", "Exam100", "Quiz20"])
+
 
 TEMPLATES = None
 

@@ -56,5 +56,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "blank cards: %s\n", written.error().detail.c_str());
         return 1;
     }
+    // The same workbook opening on the card of another key.
+    std::filesystem::copy_file(out / "blank_cards.xlsx", out / "blank_cards_quiz.xlsx");
+    if (auto selected = SelectBlankCardSheet(out / "blank_cards_quiz.xlsx", "quiz20"); !selected) {
+        std::fprintf(stderr, "blank cards, select: %s\n", selected.error().detail.c_str());
+        return 1;
+    }
+    if (SelectBlankCardSheet(out / "blank_cards_quiz.xlsx", "Exam7")) {
+        std::fprintf(stderr, "blank cards: a missing sheet was selected\n");
+        return 1;
+    }
     return 0;
 }
