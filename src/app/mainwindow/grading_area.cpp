@@ -719,7 +719,7 @@ void GradingArea::editSelected()
     if (gridRow == 0)
         return;
     if (const auto image = m_bench.editableImage(gridRow))
-        EditImage(PathToQString(*image));
+        EditImageOrSayWhy(PathToQString(*image), m_prompter);
 }
 
 void GradingArea::findExamNumber()

@@ -96,7 +96,7 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     m_statisticsModel->setRowCount([this] { return static_cast<int>(m_statistics.size()); });
     m_statisticsModel->setText([this](int row, int) {
         const StatisticsCell& cell = m_statistics[static_cast<std::size_t>(row - 1)];
-        return cell.label.key.empty() ? ToQString(cell.text) : m_context.text(cell.label);
+        return ToQString(StatisticsCellText(cell, m_context.language()));
     });
     m_statisticsGrid->setModel(m_statisticsModel);
     m_statisticsGrid->horizontalHeader()->hide();
