@@ -128,6 +128,8 @@ std::string FormatCardLine(const CardLine& card, const Workbench& bench, int row
         AppendJsonArray(out, card.answers);
         out += ", \"items\": ";
         AppendJsonArray(out, card.items);
+        if (const auto& doubt = bench.gradingList().card(row).doubt)
+            AppendDoubtFields(out, *doubt);
     } else {
         out += ", \"status\": \"unreadable\", \"reason\": ";
         AppendJsonString(out, card.reason);

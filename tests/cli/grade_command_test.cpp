@@ -98,8 +98,9 @@ TEST(GradeCommand, PrintsOneJsonLinePerCardAndSavesTheSet)
     ASSERT_EQ(lines.size(), 3u) << run.output;
     const std::string cards = (g.data / "cards").string();
     EXPECT_EQ(lines[0], "{\"image\": \"" + cards + "/a \\\"quoted\\\".jpg\", \"status\": \"ok\", \"exam_number\": "
-                        "\"20260002\", \"answers\": [\"1\", \"\", \"3\"], \"items\": [\"\", \"\"], \"score\": 2, "
-                        "\"status_text\": \"Normal\"}");
+                        "\"20260002\", \"answers\": [\"1\", \"\", \"3\"], \"items\": [\"\", \"\"], \"quality\": 1.00, "
+                        "\"review\": false, \"doubtful\": {\"exam_number\": [], \"answers\": [], \"items\": []}, "
+                        "\"score\": 2, \"status_text\": \"Normal\"}");
     EXPECT_NE(lines[1].find("\"exam_number\": \"20260001\", \"answers\": [\"1\", \"2\", \"34\"]"), std::string::npos);
     EXPECT_NE(lines[1].find("\"score\": 6,"), std::string::npos);
     EXPECT_NE(lines[2].find("\"status\": \"unreadable\", \"reason\": \""), std::string::npos) << lines[2];

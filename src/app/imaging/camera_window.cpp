@@ -18,6 +18,7 @@
 #include "imaging/video_preview.h"
 #include "shell/settings.h"
 #include "common/display_number.h"
+#include "voice/speak_problem.h"
 #include "voice/speak_score.h"
 
 namespace tallyon::app {
@@ -306,11 +307,11 @@ void CameraWindow::showOutcome(const PictureGrading& graded, bool manual)
                                    .arg(FromUtf8(m_bench.gradingList().card(graded.row).examNumber),
                                         FromUtf8(FormatDisplayNumber(graded.cardScore))));
         if (manual) {
-            announce(graded.cardScore);
+            announce(graded.row, graded.cardScore);
             emit cardAdded(graded.row);
         } else {
             emit cardAdded(graded.row);
-            announce(graded.cardScore);
+            announce(graded.row, graded.cardScore);
         }
         return;
     case PictureOutcome::Unreadable:
@@ -332,12 +333,18 @@ void CameraWindow::showOutcome(const PictureGrading& graded, bool manual)
     }
 }
 
-void CameraWindow::announce(double score)
+void CameraWindow::announce(int row, double score)
 {
-    if (m_autoAnnounce)
-        SpeakScore(score, m_player, m_data.resolve(kSysFolder));
-    else
+    if (!m_autoAnnounce) {
         m_player.beep();
+        return;
+    }
+    // A card the reader was not sure of speaks its problem instead of a score
+    // that may be wrong; the graded frame stays in the list as evidence.
+    const GradedCard& card = m_bench.gradingList().card(row);
+    if (card.doubt && SpeakCardProblem(*card.doubt, m_player, m_data.resolve(kSysFolder)))
+        return;
+    SpeakScore(score, m_player, m_data.resolve(kSysFolder));
 }
 
 void CameraWindow::closeEvent(QCloseEvent* event)

@@ -103,7 +103,7 @@ private:
     // cannot read and announces before the grid hears of the new row; the
     // automatic reading is silent about unread cards and announces after.
     void grade(const Image& picture, bool manual);
-    void announce(double score);
+    void announce(int row, double score);
     void showOutcome(const PictureGrading& graded, bool manual);
     QString text(LangKey key) const;
     // The key's text, or `design` when the language file lacks the key.

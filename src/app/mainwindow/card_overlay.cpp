@@ -73,6 +73,19 @@ CardOverlay MakeCardOverlay(const OverlayCard& reading, const CardTemplate& card
     if (!reading.read)
         return overlay;
 
+    // Doubtful places: all ten cells of a digit, every option of a question.
+    for (int d : reading.doubtfulDigits)
+        if (d >= 1 && d <= static_cast<int>(cardTemplate.examPositions.size()))
+            for (int k = 0; k < 10; ++k)
+                centreOf(Along(cardTemplate.examPositions[static_cast<std::size_t>(d - 1)], k, cardTemplate.examVertical),
+                         overlay.doubtful);
+    for (int q : reading.doubtfulQuestions)
+        if (q >= 1 && q <= static_cast<int>(cardTemplate.answerPositions.size()))
+            for (int option = 0; option < cardTemplate.options; ++option)
+                centreOf(Along(cardTemplate.answerPositions[static_cast<std::size_t>(q - 1)], option,
+                               cardTemplate.answersVertical),
+                         overlay.doubtful);
+
     // Exam number: the cell of each digit read.
     const std::string& exam = reading.examNumber;
     if (exam != "0") {

@@ -19,6 +19,7 @@ struct CardOverlay {
     std::vector<QPointF> cells;    // every sampled cell centre
     std::vector<QPointF> marked;   // cells read as marked (exam digits, answers)
     std::vector<QPointF> unanswered; // option cells of questions read as unanswered
+    std::vector<QPointF> doubtful;   // every cell of the places the reader was not sure of
     double cellRadius = 4;         // half the distance between neighbouring cells
 };
 
@@ -30,6 +31,8 @@ struct OverlayCard {
     std::vector<CellCentre> centres; // rebuilt from the kept geometry (CellCentresOf)
     std::string examNumber;
     std::vector<std::string> answers; // question q at index q-1
+    std::vector<int> doubtfulDigits;    // 1-based digit positions
+    std::vector<int> doubtfulQuestions; // 1-based question numbers
 };
 
 // Builds the overlay of a graded card.

@@ -15,6 +15,7 @@ const QColor kCellColour(30, 110, 230, 110);
 const QColor kMarkedColour(20, 170, 80, 150);
 const QColor kMarkedOutlineColour(20, 170, 80, 230);
 const QColor kUnansweredColour(240, 140, 0, 200);
+const QColor kDoubtfulColour(200, 0, 200, 220);
 // A press that moves less than this is a click, not a drag.
 constexpr int kDragStart = 4;
 // One wheel notch.
@@ -190,6 +191,10 @@ void CardPicture::paintOverlay(QPainter& painter, const QRectF& placed) const
     painter.setBrush(Qt::NoBrush);
     for (const QPointF& cell : overlay.unanswered)
         painter.drawEllipse(cell, r, r);
+    // The places the reader was not sure of: a wider ring of their own colour.
+    painter.setPen(QPen(kDoubtfulColour, pen * 2.0));
+    for (const QPointF& cell : overlay.doubtful)
+        painter.drawEllipse(cell, r * 1.45, r * 1.45);
     painter.restore();
 }
 

@@ -49,6 +49,8 @@ const QList<int> kAnswersWidthsTwips{600, 1300};
 // Cards not read normally: red 255, green 128, blue 128 on their first four cells.
 const QColor kAbnormalRow(255, 128, 128);
 const QColor kNormalRow(Qt::white);
+// A card read, but with places the reader was not sure of.
+const QColor kReviewRow(255, 214, 140);
 
 // The zoomed picture's margins in the area, in twips.
 constexpr int kZoomLeft = 100;
@@ -126,12 +128,20 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     // Grading grid over the grading list, in grid order.
     m_model->setRowCount([this] { return m_bench.gradingList().rowCount(); });
     m_model->setText([this](int row, int column) {
-        return ToQString(GradingCellText(m_bench.cardAtGrid(row), column + 1, m_bench.statusTexts()));
+        const GradedCard& card = m_bench.cardAtGrid(row);
+        QString text = ToQString(GradingCellText(card, column + 1, m_bench.statusTexts()));
+        // A card that needs review says why beside its status.
+        if (column + 1 == kStatusColumn && card.needsReview())
+            text += QStringLiteral(" (") + reviewReason(card) + QStringLiteral(")");
+        return text;
     });
     m_model->setBackground([this](int row, int column) -> QColor {
         if (column >= kFixedColumns)
             return {};
-        return m_bench.isNormal(m_bench.gradingList().rowAtGrid(row)) ? kNormalRow : kAbnormalRow;
+        const GradedCard& card = m_bench.cardAtGrid(row);
+        if (!card.isNormal())
+            return kAbnormalRow;
+        return card.needsReview() ? kReviewRow : kNormalRow;
     });
     // Exam number, card score and the items can be corrected by hand.
     m_model->setEditable([](int, int column) { return column >= kExamNumberGridColumn; });
@@ -376,8 +386,39 @@ void GradingArea::updateHeaders()
 
 void GradingArea::updateCountLabel(int count)
 {
-    m_countLabel->setText(m_context.text(LangKey{"main", "datikawenjianzongshu"}) + QStringLiteral(":")
-                          + QString::number(count));
+    QString text = m_context.text(LangKey{"main", "datikawenjianzongshu"}) + QStringLiteral(":") + QString::number(count);
+    // During a run the list belongs to the run; the count of cards to review
+    // follows when it ends.
+    if (!isRunning()) {
+        int reviews = 0;
+        for (int row = 1; row <= m_bench.gradingList().rowCount(); ++row)
+            reviews += m_bench.gradingList().card(row).needsReview() ? 1 : 0;
+        if (reviews > 0)
+            text += QStringLiteral("   ") + m_context.text(LangKey{"main", "XUFUHE"}) + QStringLiteral(":")
+                    + QString::number(reviews);
+    }
+    m_countLabel->setText(text);
+}
+
+QString GradingArea::reviewReason(const GradedCard& card) const
+{
+    if (!card.doubt)
+        return {};
+    const CardDoubt& doubt = *card.doubt;
+    if (doubt.reason == DoubtReason::WrongTemplate)
+        return m_context.text(LangKey{"main", "FUHECUOKA"});
+    QStringList parts;
+    if (!doubt.examDigits.empty())
+        parts << m_context.text(LangKey{"main", "FUHEKAOHAO"});
+    if (!doubt.questions.empty()) {
+        QStringList numbers;
+        for (int q : doubt.questions)
+            numbers << QString::number(q);
+        parts << m_context.text(LangKey{"main", "FUHETIHAO"}) + QStringLiteral(" ") + numbers.join(QStringLiteral(", "));
+    }
+    if (parts.isEmpty())
+        parts << m_context.text(LangKey{"main", "FUHEZHILIANG"});
+    return parts.join(QStringLiteral("; "));
 }
 
 void GradingArea::enter()
@@ -449,6 +490,10 @@ void GradingArea::requestOverlay()
     card.read = graded.status != GradingStatus::Unreadable && graded.status != GradingStatus::NotRead;
     card.frame = graded.geometry->frame;
     card.examNumber = graded.examNumber;
+    if (graded.doubt) {
+        card.doubtfulDigits = graded.doubt->examDigits;
+        card.doubtfulQuestions = graded.doubt->questions;
+    }
     for (int q = 1; q <= m_bench.answerKey().questionCount; ++q)
         card.answers.push_back(m_bench.answers().at(m_shownRow, q));
     // The cells are placed on a thread of their own with copies of what it

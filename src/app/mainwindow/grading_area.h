@@ -107,6 +107,8 @@ private:
     void requestOverlay();
     void fillAnswers(int listRow);
     void updateCountLabel(int count);
+    // The short reason a card needs review ("check questions 12, 40").
+    QString reviewReason(const GradedCard& card) const;
     void updateHeaders();
     void placePicture();
     void showPictureMenu(const QPoint& globalPosition);

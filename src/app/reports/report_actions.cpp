@@ -129,7 +129,7 @@ void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServic
     // Open on the selected key's card. A workbook without that sheet (made
     // before the template was added) opens as it was.
     if (!cardName.empty())
-        SelectBlankCardSheet(*workbook, cardName);
+        (void)SelectBlankCardSheet(*workbook, cardName);
     if (!services.open || !services.open(*workbook))
         services.prompter.showMessage(kNoSpreadsheetProgram, std::string(kTwoBlanks) + WhereFilesAre({*workbook}, services));
 }

@@ -47,8 +47,13 @@ struct GradedCard {
     // Where the cells were found, for the card picture's overlay: kept for the
     // cards read in this session (results-set files do not hold it).
     std::optional<CardGeometry> geometry;
+    // How sure the reading was (quality, doubtful places, review flag), for a
+    // card read; none for a card not read, unreadable, or loaded from a set
+    // that did not keep it ("not measured"). Its per-place margins are not kept.
+    std::optional<CardDoubt> doubt;
 
     bool isNormal() const { return status == GradingStatus::Normal; }
+    bool needsReview() const { return doubt && doubt->review; }
     // The item of 1-based number i; "" when the card has none.
     const std::string& item(int i) const;
 };

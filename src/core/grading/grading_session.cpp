@@ -101,6 +101,13 @@ void GradingSession::applyCard(int row, const CardReading& reading, const CardSc
             card.items.back() = last;
         }
     }
+    card.doubt.reset();
+    if (reading.success) {
+        card.doubt = reading.doubt;
+        card.doubt->digitMargins = {};
+        card.doubt->answerMargins = {};
+        card.doubt->itemMargins = {};
+    }
     card.geometry.reset();
     if (reading.frame.found)
         card.geometry = GeometryOf(reading, ReadOptionsFor(basis.key));
@@ -206,7 +213,10 @@ void GradingSession::checkExamNumbers()
         GradedCard& card = m_list.card(row);
         if (card.status == GradingStatus::DuplicateExamNumber || card.status == GradingStatus::IllegalExamNumber)
             card.status = GradingStatus::Normal;
-        if (card.examNumber == "0") {
+        // A card that does not look like one of its template has no exam
+        // number to judge: its review says why.
+        const bool wrongCard = card.doubt && card.doubt->reason == DoubtReason::WrongTemplate;
+        if (card.examNumber == "0" && !wrongCard) {
             card.status = GradingStatus::IllegalExamNumber;
             card.unrecognisedStatus.clear();
         }

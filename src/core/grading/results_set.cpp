@@ -18,6 +18,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "grading/quoted_fields.h"
+#include "grading/review_file.h"
 #include "shell/ini.h"
 
 namespace tallyon {
@@ -185,7 +186,8 @@ ResultsSetPaths ResultsPaths(const DataFolder& data, std::string_view base)
 {
     const std::string stem = std::string(kResultsFolder) + "/" + std::string(base);
     return ResultsSetPaths{data.resolve(stem + ".CHO"), data.resolve(stem + ".txt"), data.resolve(stem + ".DAN"),
-                           data.resolve(stem + ".FEN"), data.resolve(stem + ".JAN")};
+                           data.resolve(stem + ".FEN"), data.resolve(stem + ".JAN"),
+                           data.resolve(stem + std::string(kReviewFileExtension))};
 }
 
 std::string FormatAnswerLines(const AnswerMatrix& answers, int rows)
@@ -348,16 +350,8 @@ struct Member {
     std::string extension;
     fs::path file;
     FileKind kind;
+    bool optional = false; // a set of an older version does not have it
 };
-
-std::vector<Member> Members(const ResultsSetPaths& paths)
-{
-    return {{".txt", paths.merged, FileKind::RecordTable},
-            {".CHO", paths.key, FileKind::Ini},
-            {".DAN", paths.answers, FileKind::RecordMatrix},
-            {".FEN", paths.scores, FileKind::RecordMatrix},
-            {".JAN", paths.list, FileKind::RecordTable}};
-}
 
 std::string BaseOf(const ResultsSetPaths& paths)
 {
@@ -367,6 +361,18 @@ std::string BaseOf(const ResultsSetPaths& paths)
 fs::path FolderOf(const ResultsSetPaths& paths)
 {
     return paths.key.has_parent_path() ? paths.key.parent_path() : fs::path(".");
+}
+
+std::vector<Member> Members(const ResultsSetPaths& paths)
+{
+    return {{".txt", paths.merged, FileKind::RecordTable},
+            {".CHO", paths.key, FileKind::Ini},
+            {".DAN", paths.answers, FileKind::RecordMatrix},
+            {".FEN", paths.scores, FileKind::RecordMatrix},
+            {".JAN", paths.list, FileKind::RecordTable},
+            {std::string(kReviewFileExtension),
+             paths.review.empty() ? FolderOf(paths) / (BaseOf(paths) + std::string(kReviewFileExtension)) : paths.review,
+             FileKind::RecordTable, true}};
 }
 
 fs::path RecordPath(const ResultsSetPaths& paths)
@@ -429,6 +435,8 @@ Result<std::map<std::string, std::string>> ReadCommittedMembersOnce(const Result
 
     for (const Member& member : Members(paths)) {
         auto read = ReadFileBytes(member.file, member.kind);
+        if (!read && member.optional && read.error().code == FailureCode::FileNotFound)
+            continue; // kept by newer versions only; a record that names it still checks it
         if (!read) {
             if (read.error().code == FailureCode::FileNotFound && !record)
                 return Damaged(member.file, "is missing: the set is incomplete");
@@ -462,6 +470,12 @@ Result<std::map<std::string, std::string>> ReadCommittedMembersOnce(const Result
         }
         unmatched.push_back(member.extension);
     }
+    // An optional member the record does not name is a leftover of another save.
+    for (const Member& member : Members(paths))
+        if (member.optional
+            && std::none_of(record->members.begin(), record->members.end(),
+                            [&](const RecordMember& m) { return m.extension == member.extension; }))
+            bytes.erase(member.extension);
     if (unmatched.empty())
         return bytes;
     // The record is stale when none of the four record files matches it: the
@@ -473,8 +487,13 @@ Result<std::map<std::string, std::string>> ReadCommittedMembersOnce(const Result
     });
     if (stale) {
         for (const Member& member : Members(paths))
-            if (!bytes.count(member.extension))
+            if (!member.optional && !bytes.count(member.extension))
                 return Damaged(member.file, "is missing: the set is incomplete");
+        // A writer that keeps no record keeps no review file either: one left
+        // beside the set belongs to an earlier save.
+        for (const Member& member : Members(paths))
+            if (member.optional)
+                bytes.erase(member.extension);
         return bytes;
     }
     mismatch = true;
@@ -604,13 +623,16 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
     // The key copy is edited in place, as a key file is.
     IniDocument key = IniDocument::Load(paths.key);
     WriteAnswerKey(tables.key, key);
-    const std::vector<std::pair<std::string, std::string>> contents = {
+    std::vector<std::pair<std::string, std::string>> contents = {
         {".txt", FormatRecords(tables.merged, n, kMergedStoredColumns)},
         {".CHO", key.bytes()},
         {".DAN", FormatAnswerLines(tables.answers, matrixRows)},
         {".FEN", FormatScoreLines(tables.scores, matrixRows)},
         {".JAN", FormatListRecords(tables.list, tables.statusTexts)},
     };
+    // The doubt of the cards, when any was measured.
+    if (std::string review = FormatReviewLines(tables.list); !review.empty())
+        contents.emplace_back(std::string(kReviewFileExtension), std::move(review));
 
     // 1. The new members, each staged beside the set and flushed. A failure
     //    here leaves the old set and removes what was staged.
@@ -644,6 +666,12 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
     for (const auto& [extension, bytes] : contents)
         if (auto renamed = RenameFile(StagedPath(paths, extension, generation), MemberPath(paths, extension)); !renamed)
             return renamed;
+    // A review file of an earlier save that this one has none for goes: the
+    // record no longer names it, so no load takes it anyway.
+    if (contents.size() == 5) {
+        std::error_code ignored;
+        fs::remove(MemberPath(paths, std::string(kReviewFileExtension)), ignored);
+    }
     return {};
 }
 
@@ -745,6 +773,8 @@ Result<KeyReadOutcome> LoadResultsSetChecked(const ResultsSetPaths& paths, const
     ParseScoreLines(*scores, tables.scores);
     std::string().swap(*scores);
     tables.list.assign(ParseListRows(std::move(listRecords), tables.statusTexts));
+    if (const auto review = bytes.find(std::string(kReviewFileExtension)); review != bytes.end())
+        ParseReviewLines(review->second, tables.list);
     return key;
 }
 

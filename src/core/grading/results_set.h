@@ -30,6 +30,7 @@ namespace tallyon {
 // The five files of a set, by extension as the system names them.
 struct ResultsSetPaths {
     std::filesystem::path key, merged, answers, scores, list; // .CHO .txt .DAN .FEN .JAN
+    std::filesystem::path review;                             // .REV, kept by newer versions only
 };
 // The paths of set `base` in the data folder's "ChengJi" folder, each matched
 // without regard to case against the files that exist.

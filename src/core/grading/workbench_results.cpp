@@ -17,7 +17,7 @@ namespace {
 
 // The extensions of a set's files, in the order a delete removes them; the
 // commit record goes last.
-constexpr std::array<std::string_view, 6> kResultsExtensions = {".TXT", ".CHO", ".DAN", ".JAN", ".FEN", ".SET"};
+constexpr std::array<std::string_view, 7> kResultsExtensions = {".TXT", ".CHO", ".DAN", ".JAN", ".FEN", ".REV", ".SET"};
 
 constexpr std::string_view kDeleteTitle = "Note!";
 constexpr std::string_view kDeleteQuestion = "Will you really delete the achievenemt file: ";

@@ -20,7 +20,7 @@ struct Tables {
 ResultsSetPaths PathsIn(const std::filesystem::path& dir, const std::string& base)
 {
     return {dir / (base + ".CHO"), dir / (base + ".txt"), dir / (base + ".DAN"), dir / (base + ".FEN"),
-            dir / (base + ".JAN")};
+            dir / (base + ".JAN"), dir / (base + ".REV")};
 }
 
 // N merged rows, G graded cards with answers and scores.
@@ -47,6 +47,54 @@ void Fill(Tables& t, int mergedRows, int cards)
     for (int i = 1; i <= mergedRows; ++i)
         roster.appendRow(std::to_string(1000 + i), "Name " + std::to_string(i), i == 1 ? "2" : "");
     t.merged.merge(roster, GradingList(), 4, 0);
+}
+
+// The doubt of each card goes into the set's sixth file: save, load and save
+// again give identical files; a set without it loads as not measured, and a
+// later save without doubts drops an earlier review file.
+TEST(ResultsSet, TheReviewFileRoundTrips)
+{
+    test::TempDir dir;
+    Tables saved;
+    Fill(saved, 2, 3);
+    CardDoubt doubt;
+    doubt.quality = 0.8125;
+    doubt.review = true;
+    doubt.reason = DoubtReason::DoubtfulPlaces;
+    doubt.examDigits = {3};
+    doubt.questions = {12, 40};
+    saved.list.card(1).doubt = doubt;
+    CardDoubt wrong;
+    wrong.review = true;
+    wrong.reason = DoubtReason::WrongTemplate;
+    wrong.detail = "does not look like a card of template \"Quiz20\", 试卷";
+    saved.list.card(3).doubt = wrong;
+    ASSERT_TRUE(SaveResultsSet(PathsIn(dir.path(), "set"), saved.refs()));
+    ASSERT_TRUE(std::filesystem::exists(dir / "set.REV"));
+
+    Tables loaded;
+    LoadResultsSet(PathsIn(dir.path(), "set"), loaded.refs());
+    ASSERT_TRUE(loaded.list.card(1).doubt);
+    EXPECT_EQ(loaded.list.card(1).doubt->quality, 0.8125);
+    EXPECT_EQ(loaded.list.card(1).doubt->examDigits, std::vector<int>{3});
+    EXPECT_EQ(loaded.list.card(1).doubt->questions, (std::vector<int>{12, 40}));
+    EXPECT_FALSE(loaded.list.card(2).doubt) << "not measured";
+    ASSERT_TRUE(loaded.list.card(3).needsReview());
+    EXPECT_EQ(loaded.list.card(3).doubt->reason, DoubtReason::WrongTemplate);
+    EXPECT_EQ(loaded.list.card(3).doubt->detail, wrong.detail);
+    ASSERT_TRUE(SaveResultsSet(PathsIn(dir.path(), "again"), loaded.refs()));
+    for (const char* extension : {".CHO", ".txt", ".DAN", ".FEN", ".JAN", ".REV"})
+        EXPECT_EQ(test::ReadFile(dir / ("set" + std::string(extension))),
+                  test::ReadFile(dir / ("again" + std::string(extension))))
+            << extension;
+
+    Tables none;
+    Fill(none, 2, 3);
+    ASSERT_TRUE(SaveResultsSet(PathsIn(dir.path(), "set"), none.refs()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "set.REV"));
+    Tables reloaded;
+    LoadResultsSet(PathsIn(dir.path(), "set"), reloaded.refs());
+    EXPECT_FALSE(reloaded.list.card(1).doubt);
 }
 
 TEST(ResultsSet, SaveLoadSaveGivesIdenticalFiles)

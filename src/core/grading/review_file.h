@@ -1,0 +1,35 @@
+#pragma once
+// The doubt of each card of a results set, kept in a sixth file of the set
+// (B.REV) that older versions ignore; the five other files keep their formats.
+// A set without it loads as "not measured".
+//
+// The file: a first line "TALLYON-REVIEW 1", then one quoted record per card
+// whose doubt was measured, CR LF after each:
+//   row, quality, review (1/0), reason, doubtful digits, doubtful questions,
+//   doubtful items, detail
+// with the row of the grading list (1-based), the quality in the general
+// number format, the reason one of "none", "wrong_template", "low_quality",
+// "doubtful_places", and each list as 1-based numbers separated by blanks.
+
+#include <string>
+#include <string_view>
+
+#include "grading/grading_list.h"
+
+namespace tallyon {
+
+inline constexpr std::string_view kReviewFileExtension = ".REV";
+
+// The file text of the list's measured doubts; "" when no card was measured
+// (the set then has no review file).
+std::string FormatReviewLines(const GradingList& list);
+
+// Gives the cards of `list` the doubts `text` holds; records of rows the list
+// does not have, and lines it cannot read, are passed over. Returns the number
+// of cards that took a doubt.
+int ParseReviewLines(std::string_view text, GradingList& list);
+
+// The fixed code of a doubt reason in the file and in JSON output.
+std::string_view DoubtReasonCode(DoubtReason reason);
+
+} // namespace tallyon
