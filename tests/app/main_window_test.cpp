@@ -49,6 +49,7 @@ public:
     struct Card {
         std::string examNumber;
         std::string answer; // the same answer to every question
+        CardDoubt doubt = {};
     };
     void add(const std::string& name, Card card)
     {
@@ -72,6 +73,7 @@ public:
             reading.success = true;
             reading.orientation = Orientation::Upright;
             reading.examNumber = card.examNumber;
+            reading.doubt = card.doubt;
             const int questions = std::max(options.questionLimit, 0);
             for (int q = 1; q <= questions; ++q)
                 reading.answers.push_back(card.answer);
@@ -722,6 +724,41 @@ private Q_SLOTS:
             QCOMPARE(Background(grid, row, 0),
                      Cell(grid, row, 1) == QStringLiteral("Normal") ? QColor(Qt::white) : QColor(255, 128, 128));
         QVERIFY(!f.prompter.asked("main/ZHUANGTAIBUKESHIBIE"));
+    }
+
+    // A card the reader was not sure of is coloured apart and says why, a
+    // card of another type says "wrong card?" instead of an illegal exam
+    // number, and the count of cards to review stands beside the card count.
+    void cardsThatNeedReviewAreMarkedWithTheirReason()
+    {
+        FakeReader fake;
+        CardDoubt doubtful;
+        doubtful.review = true;
+        doubtful.reason = DoubtReason::DoubtfulPlaces;
+        doubtful.questions = {2, 3};
+        CardDoubt foreign;
+        foreign.review = true;
+        foreign.reason = DoubtReason::WrongTemplate;
+        fake.add("a.jpg", {"2001", "1", {}});
+        fake.add("b.jpg", {"2002", "1", doubtful});
+        fake.add("c.jpg", {"0", "1", foreign});
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            test::WriteFile(f.data.root() / name, "x");
+        f.bench.gradeFiles({f.data.root() / "a.jpg", f.data.root() / "b.jpg", f.data.root() / "c.jpg"});
+        f.window.refreshAll();
+        f.window.showArea(MainWindow::AreaId::Grading);
+        QTableView* grid = f.window.gradingArea()->gradingGrid();
+        std::map<QString, std::pair<QString, QColor>> rows;
+        for (int row = 1; row <= 3; ++row)
+            rows[Cell(grid, row, 2)] = {Cell(grid, row, 1), Background(grid, row, 0)};
+        QCOMPARE(rows[QStringLiteral("2001")].first, QStringLiteral("Normal"));
+        QCOMPARE(rows[QStringLiteral("2001")].second, QColor(Qt::white));
+        QCOMPARE(rows[QStringLiteral("2002")].first, QStringLiteral("Normal (check questions 2, 3)"));
+        QCOMPARE(rows[QStringLiteral("2002")].second, QColor(255, 214, 140));
+        QCOMPARE(rows[QStringLiteral("0")].first, QStringLiteral("Normal (wrong card?)"));
+        QVERIFY(f.window.findChild<QLabel*>(QStringLiteral("LabZongShu"))->text().endsWith(QStringLiteral("Need review:2")));
     }
 
     void folderRunsOffTheUiThreadAndStops()
