@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzz::FuzzInput input(data, size);
     const ResultsSetPaths loaded{Scratch() / "in.CHO", Scratch() / "in.txt", Scratch() / "in.DAN",
-                                 Scratch() / "in.FEN", Scratch() / "in.JAN"};
+                                 Scratch() / "in.FEN", Scratch() / "in.JAN", Scratch() / "in.REV"};
     const ResultsSetPaths saved{Scratch() / "out.CHO", Scratch() / "out.txt", Scratch() / "out.DAN",
-                                Scratch() / "out.FEN", Scratch() / "out.JAN"};
+                                Scratch() / "out.FEN", Scratch() / "out.JAN", Scratch() / "out.REV"};
     const fs::path loadedRecord = Scratch() / "in.SET";
     for (const fs::path* file :
          {&loaded.merged, &loaded.key, &loaded.answers, &loaded.scores, &loaded.list, &loadedRecord}) {

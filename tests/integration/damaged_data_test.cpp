@@ -162,7 +162,7 @@ struct SavedSet {
 
 ResultsSetPaths SetPaths(const fs::path& folder)
 {
-    return {folder / "s.CHO", folder / "s.txt", folder / "s.DAN", folder / "s.FEN", folder / "s.JAN"};
+    return {folder / "s.CHO", folder / "s.txt", folder / "s.DAN", folder / "s.FEN", folder / "s.JAN", folder / "s.REV"};
 }
 
 void WriteSet(const fs::path& folder, const SavedSet& set)

@@ -91,7 +91,8 @@ struct SetTables {
 
 ResultsSetPaths SetPaths(const fs::path& folder)
 {
-    return {folder / "set.CHO", folder / "set.txt", folder / "set.DAN", folder / "set.FEN", folder / "set.JAN"};
+    return {folder / "set.CHO", folder / "set.txt", folder / "set.DAN", folder / "set.FEN", folder / "set.JAN",
+            folder / "set.REV"};
 }
 
 std::vector<SavePath> SavePaths()
