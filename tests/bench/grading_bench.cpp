@@ -144,7 +144,7 @@ void BM_SaveResultsSet(benchmark::State& state)
     Records& records = FullRecords();
     records.analyse();
     test::TempDir dir;
-    const ResultsSetPaths paths{dir / "b.CHO", dir / "b.txt", dir / "b.DAN", dir / "b.FEN", dir / "b.JAN"};
+    const ResultsSetPaths paths{dir / "b.CHO", dir / "b.txt", dir / "b.DAN", dir / "b.FEN", dir / "b.JAN", dir / "b.REV"};
     for (auto _ : state)
         benchmark::DoNotOptimize(SaveResultsSet(paths, records.tables()).has_value());
     std::uintmax_t bytes = 0;
@@ -159,7 +159,7 @@ void BM_LoadResultsSet(benchmark::State& state)
     Records& records = FullRecords();
     records.analyse();
     test::TempDir dir;
-    const ResultsSetPaths paths{dir / "b.CHO", dir / "b.txt", dir / "b.DAN", dir / "b.FEN", dir / "b.JAN"};
+    const ResultsSetPaths paths{dir / "b.CHO", dir / "b.txt", dir / "b.DAN", dir / "b.FEN", dir / "b.JAN", dir / "b.REV"};
     (void)SaveResultsSet(paths, records.tables());
     for (auto _ : state) {
         Records loaded(0);
