@@ -40,7 +40,12 @@ bool GradingRun::start(Job job)
             const QString image = ToQString(m_bench.gradingList().card(row).image);
             Q_EMIT this->progress(done, total, image, m_bench.gradingList().rowCount());
         };
-        m_summary = job(m_prompter, token, progress);
+        RunSummary summary = job(m_prompter, token, progress);
+        // Everything the run wrote is handed to the UI thread through this
+        // lock (Qt's own hand-over of the finished signal is not visible to
+        // race checkers).
+        const std::lock_guard lock(m_handOver);
+        m_summary = summary;
     });
     m_thread->setObjectName(QStringLiteral("GradingRun"));
     connect(m_thread, &QThread::finished, this, &GradingRun::onThreadFinished, Qt::QueuedConnection);
@@ -58,6 +63,7 @@ void GradingRun::onThreadFinished()
     if (!m_thread)
         return;
     m_thread->wait();
+    const std::lock_guard lock(m_handOver);
     m_thread->deleteLater();
     m_thread = nullptr;
     Q_EMIT finished();

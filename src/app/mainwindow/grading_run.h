@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 
 #include <QObject>
@@ -49,6 +50,7 @@ private:
     QThread* m_thread = nullptr;
     std::stop_source m_stop;
     RunSummary m_summary;
+    std::mutex m_handOver; // taken by the run at its end and by the UI thread when it learns of it
 };
 
 } // namespace tallyon::app
