@@ -11,8 +11,6 @@
 #include "cli/json_output.h"
 #include "cli/results_loading.h"
 #include "grading/workbench.h"
-#include "shell/data_folder.h"
-#include "shell/language.h"
 
 namespace tallyon::cli {
 
@@ -72,16 +70,13 @@ int RunShow(const Args& args)
     if (results.empty())
         return Usage("--results is required");
 
-    const fs::path program = ProgramFile();
-    const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
-    const LanguageTable language(folder.resolve(kLanguageFile));
-    StderrPrompter prompter(language, "tallyon-batch show");
-    Workbench bench(folder, LoadStatusTexts(language));
-    const Result<std::string> opened = SelectResultsSet(bench, results, prompter, "show");
-    if (!opened) {
-        std::fprintf(stderr, "tallyon-batch show: %s\n", opened.error().detail.c_str());
+    std::string error;
+    std::optional<OpenedSet> set = OpenResultsSet("show", results, data, error);
+    if (!set) {
+        std::fprintf(stderr, "tallyon-batch show: %s\n", error.c_str());
         return 1;
     }
+    const Workbench& bench = *set->bench;
     const GradingList& list = bench.gradingList();
     const int questions = bench.answerKey().questionCount;
     std::string out;

@@ -390,9 +390,7 @@ void GradingArea::updateCountLabel(int count)
     // During a run the list belongs to the run; the count of cards to review
     // follows when it ends.
     if (!isRunning()) {
-        int reviews = 0;
-        for (int row = 1; row <= m_bench.gradingList().rowCount(); ++row)
-            reviews += m_bench.gradingList().card(row).needsReview() ? 1 : 0;
+        const int reviews = m_bench.grading().cardsToReview();
         if (reviews > 0)
             text += QStringLiteral("   ") + m_context.text(LangKey{"main", "XUFUHE"}) + QStringLiteral(":")
                     + QString::number(reviews);

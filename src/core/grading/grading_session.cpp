@@ -184,6 +184,14 @@ std::vector<int> GradingSession::rowsNotNormal() const
     return rows;
 }
 
+int GradingSession::cardsToReview() const
+{
+    int count = 0;
+    for (int row = 1; row <= m_list.rowCount(); ++row)
+        count += m_list.card(row).needsReview() ? 1 : 0;
+    return count;
+}
+
 ScoredReading GradingSession::readPicture(const ImageView& picture, const GradingBasis& basis)
 {
     ScoredReading card;

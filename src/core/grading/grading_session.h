@@ -87,6 +87,8 @@ public:
     // Every row, or the rows whose status is not normal.
     std::vector<int> allRows() const;
     std::vector<int> rowsNotNormal() const;
+    // How many cards need review (their doubt says so).
+    int cardsToReview() const;
 
     // Reads and scores a picture for the next row without adding it. The
     // carried orientation moves on as for any card read.

@@ -631,7 +631,9 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
         {".JAN", FormatListRecords(tables.list, tables.statusTexts)},
     };
     // The doubt of the cards, when any was measured.
-    if (std::string review = FormatReviewLines(tables.list); !review.empty())
+    std::string review = FormatReviewLines(tables.list);
+    const bool keepsReview = !review.empty();
+    if (keepsReview)
         contents.emplace_back(std::string(kReviewFileExtension), std::move(review));
 
     // 1. The new members, each staged beside the set and flushed. A failure
@@ -668,7 +670,7 @@ Result<void> SaveResultsSet(const ResultsSetPaths& paths, const ResultsTables& t
             return renamed;
     // A review file of an earlier save that this one has none for goes: the
     // record no longer names it, so no load takes it anyway.
-    if (contents.size() == 5) {
+    if (!keepsReview) {
         std::error_code ignored;
         fs::remove(MemberPath(paths, std::string(kReviewFileExtension)), ignored);
     }

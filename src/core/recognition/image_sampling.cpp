@@ -157,7 +157,9 @@ Point16 PullToDarkCentre(const RunSurface& surface, Point16 p, int window)
 
 namespace {
 
-// The 25 greys of the cell lattice around `p`, row by row.
+// The 25 greys of the cell lattice around `p`, row by row: -px/5 .. px/5 in
+// steps of px/10; px/10 is exactly half of px/5 in floating point, so the five
+// offsets are exact.
 void CellLattice(const RunSurface& surface, Point16 p, double pitchX, int (&greys)[25])
 {
     const double outer = pitchX / 5;
@@ -208,28 +210,11 @@ CellSample SampleCell(const RunSurface& surface, Point16 p, double pitchX)
 
 std::int16_t CellMean(const RunSurface& surface, Point16 p, double pitchX)
 {
-    // The lattice -px/5 .. px/5 in steps of px/10; px/10 is exactly half of
-    // px/5 in floating point, so the five offsets are exact.
-    const double outer = pitchX / 5;
-    const double inner = pitchX / 10;
-    const double offsets[5] = {-outer, -inner, 0.0, inner, outer};
-    long long xs[5], ys[5];
-    for (int k = 0; k < 5; ++k) {
-        xs[k] = RoundToLong(p.x + offsets[k]);
-        ys[k] = RoundToLong(p.y + offsets[k]);
-    }
+    int greys[25];
+    CellLattice(surface, p, pitchX, greys);
     int sum = 0;
-    if (surface.directWithin(xs[0], ys[0], xs[4], ys[4])) {
-        for (long long y : ys) {
-            const std::uint8_t* row = surface.pixelAt(0, y);
-            for (long long x : xs)
-                sum += row[x * surface.pixelStep()];
-        }
-    } else {
-        for (long long y : ys)
-            for (long long x : xs)
-                sum += surface.grey(x, y);
-    }
+    for (int g : greys)
+        sum += g;
     return static_cast<std::int16_t>(RoundToLong(sum / 25.0));
 }
 
