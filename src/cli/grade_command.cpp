@@ -20,6 +20,7 @@
 #include "cli/folder_watch.h"
 #include "cli/json_output.h"
 #include "common/text.h"
+#include "grading/page_copies.h"
 #include "grading/workbench.h"
 #include "imaging/card_pages.h"
 #include "shell/data_folder.h"
@@ -407,6 +408,9 @@ int RunGrade(const Args& args)
 
         if (!saveName.empty()) {
             const Result<void> saved = bench.saveResultsNamed(saveName);
+            if (!saved && saved.error().languageKey == kPageCopiesMissingKey)
+                return Fail("the results set '" + saveName + "' was saved, but these pages have no copy of their "
+                            "picture in " + folder.resolve(kImagesFolder).string() + ":\n" + saved.error().detail);
             if (!saved)
                 return Fail("the results set '" + saveName + "' was not saved: " + saved.error().detail);
         }
