@@ -205,6 +205,16 @@ TEST_F(CardPagesCommand, GradingAFolderNamesThePagesInTheSavedSet)
         EXPECT_EQ(shown->height(), original->height());
         const CardReading reading = ReadCard(shown->view(), *quiz, ReadOptions{});
         EXPECT_EQ(reading.examNumber, "2026000" + std::to_string(page)) << name;
+        // The overlay of a card read from the PDF places its cells on the copy
+        // as on the page itself.
+        const CardReading first = ReadCard(original->view(), *quiz, ReadOptions{});
+        const CardGeometry geometry = GeometryOf(first, ReadOptions{});
+        const std::vector<CellCentre> onCopy = CellCentresOf(shown->view(), *quiz, geometry);
+        const std::vector<CellCentre> onPage = CellCentresOf(original->view(), *quiz, geometry);
+        ASSERT_FALSE(onCopy.empty());
+        ASSERT_EQ(onCopy.size(), onPage.size());
+        for (std::size_t i = 0; i < onCopy.size(); ++i)
+            EXPECT_TRUE(onCopy[i].centre.x == onPage[i].centre.x && onCopy[i].centre.y == onPage[i].centre.y) << i;
     }
 }
 
