@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "shell/core_api.h"
+#include "imaging/card_pages.h"
 #include "imaging/qt_image.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/card_picture.h"
@@ -458,8 +459,9 @@ void GradingArea::selectGridRow(int gridRow)
 void GradingArea::showCard(int listRow)
 {
     const QString file = ToQString(m_bench.gradingList().card(listRow).image);
-    std::error_code error;
-    if (!file.isEmpty() && std::filesystem::is_regular_file(QStringToPath(file), error))
+    // A picture file, a page of a PDF or TIFF file, or the saved set's copy of
+    // a page whose document is gone.
+    if (!file.isEmpty() && CardImageExists(m_bench.cardPictureFile(QStringToPath(file))))
         showImage(file, listRow);
     else
         showImage(QString(), 0);
