@@ -9,7 +9,6 @@
 #include "imaging/image_loader.h"
 #include "imaging/image_saving.h"
 #include "imaging/pdf_pages.h"
-#include "imaging/pdf_scan_image.h"
 
 namespace tallyon {
 
@@ -93,14 +92,8 @@ Result<std::vector<std::uint8_t>> PagePictureJpeg(const fs::path& pageName)
     if (!name)
         return MakeFailure(FailureCode::InvalidName, pageName.string() + ": not a page of a PDF or TIFF file");
 
-    auto bytes = ReadFileBytes(name->file);
-    if (!bytes)
-        return bytes.error();
-    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    if (LooksLikePdf(data))
-        if (const auto jpeg = FindScanJpeg(data, name->page, kPdfRenderDpi))
-            return std::vector<std::uint8_t>(jpeg->begin(), jpeg->end());
-
+    if (auto jpeg = PdfPageScanJpeg(name->file, name->page))
+        return std::move(*jpeg);
     auto page = LoadImage(pageName);
     if (!page)
         return page.error();
