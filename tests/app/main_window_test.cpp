@@ -35,6 +35,7 @@
 #include "shell/core_api.h"
 #include "shell/ini.h"
 #include "shell/settings.h"
+#include "support/page_documents.h"
 #include "template/card_renderer.h"
 
 using namespace tallyon;
@@ -634,6 +635,52 @@ private Q_SLOTS:
         QTest::mouseClick(picture, Qt::LeftButton);
         QVERIFY(!area->isZoomed());
         QCOMPARE(picture->geometry(), reduced);
+    }
+
+    // A PDF chosen in the one-file dialog gives a card per page; once its set
+    // is saved, the grading area shows the pages from the set's copies when
+    // the PDF is gone.
+    void pdfPagesShowFromTheSavedSetWhenThePdfIsGone()
+    {
+        FakeReader fake;
+        fake.add("scan.pdf#1", {"5001", "1"});
+        fake.add("scan.pdf#2", {"5002", "2"});
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        Image page(320, 240, PixelFormat::Grey8);
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                page.row(y)[x] = static_cast<std::uint8_t>((x * 5 + y * 3) & 0xFF);
+        const auto jpeg = EncodeJpegPlatform(page.view(), 90);
+        QVERIFY(jpeg.has_value());
+        const std::string bytes(jpeg->begin(), jpeg->end());
+        const fs::path pdf = f.data.root() / "scan.pdf";
+        test::WriteFile(pdf, test::MakeScanPdf({{bytes, 320, 240, true}, {bytes, 320, 240, true}}));
+
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        area->gradeImageFile(QString::fromStdString(pdf.string()));
+        QTableView* grid = area->gradingGrid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(Cell(grid, 1, 0), QString::fromStdString(pdf.string() + "#1"));
+        QCOMPARE(Cell(grid, 2, 0), QString::fromStdString(pdf.string() + "#2"));
+        area->selectGridRow(2);
+        QVERIFY(area->picture()->hasImage());
+        QCOMPARE(area->picture()->image().size(), QSize(320, 240));
+        QVERIFY(f.bench.saveResultsNamed("pages").has_value());
+
+        fs::remove(pdf);
+        const auto& sets = f.bench.resultsFiles().entries();
+        const auto found = std::find(sets.begin(), sets.end(), "pages.CHO");
+        QVERIFY(found != sets.end());
+        QVERIFY(f.bench.selectResultsFile(static_cast<int>(found - sets.begin()), f.prompter));
+        f.window.refreshAll();
+        f.window.showArea(MainWindow::AreaId::Grading);
+        for (int row = 1; row <= 2; ++row) {
+            area->selectGridRow(row);
+            QVERIFY(area->picture()->hasImage());
+            QCOMPARE(area->picture()->image().size(), QSize(320, 240));
+        }
     }
 
     // A language file that lost its keys: the captions are empty, the program

@@ -49,6 +49,7 @@
 #include "grading/roster.h"
 #include "grading/roster_desk.h"
 #include "grading/scoring.h"
+#include "imaging/image_loader.h"
 #include "imaging/image_view.h"
 #include "recognition/card_reading.h"
 #include "shell/data_folder.h"
@@ -159,10 +160,12 @@ public:
     // The orientation carried to the next card read.
     Orientation carriedOrientation() const { return m_grading.carriedOrientation(); }
 
-    // Grades one image file (the app asks for it): appends a row and reads it.
-    // A card that cannot be read shows
-    // "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"; a card read shows the
-    // notice "YUEJUANCHULIWANBI". Then sorts the grid by status and checks the
+    // Grades one image file (the app asks for it): appends a row and reads it;
+    // a PDF or TIFF file appends a row for each page (ExpandCardPages), as a
+    // folder run does. A card that cannot be read (any page of such a file)
+    // shows "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"; otherwise the
+    // notice "YUEJUANCHULIWANBI". Pages beyond the list's room are left out
+    // with "YUEJUANLIEBIAOYIMAN". Then sorts the grid by status and checks the
     // exam numbers.
     RunSummary gradeImageFile(const std::filesystem::path& image, Prompter& prompter);
     // Grades the "*.JPG" then the "*.BMP" files of a folder (each group in name
@@ -252,6 +255,20 @@ public:
     // Saves the current tables as set `base` in "ChengJi" without dialogue (the
     // batch tool). Refuses a name that is not a plain file name.
     Result<void> saveResultsNamed(std::string_view base);
+    // Every save above also keeps, in "Bmp", the set's copy of each card that
+    // is a page of a PDF or TIFF file (grading/page_copies.h). When some page
+    // gets none, the set stays saved and the save says so: the two desktop
+    // saves show kPageCopiesMissingKey with the pages, saveResultsNamed fails
+    // with KeepPageCopies's failure.
+
+    // The file a card's picture is read from: `image` itself, or, when that
+    // names a page whose document is gone, the copy of the page that the
+    // selected results set keeps, when there is one.
+    std::filesystem::path cardPictureFile(const std::filesystem::path& image) const;
+    // Decodes a card's picture: `image`, or, when it cannot be loaded (its
+    // document is gone or unreadable), the selected results set's copy of the
+    // page; the failure of `image` when there is no copy.
+    Result<Image> loadCardPicture(const std::filesystem::path& image, const LoadOptions& options = {}) const;
 
     // Merge, rank, item analysis, statistics.
     void runAnalysisPass();
@@ -287,6 +304,9 @@ private:
     // Position in the template list of the template a key file names, or -1.
     int listedTemplate(std::string_view storedName) const;
     void finishRun(Prompter& prompter);
+    // The page copies of set `base`, and the message of a save that misses some.
+    Result<void> keepPageCopies(std::string_view base) const;
+    static void reportPageCopies(const Result<void>& kept, Prompter& prompter);
     int examDigits() const { return m_hasTemplate ? m_template.digits : 0; }
 
     DataFolder m_data;

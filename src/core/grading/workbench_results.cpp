@@ -106,6 +106,7 @@ bool Workbench::saveResults(Prompter& prompter)
         return false;
     }
     m_resultsModified = false;
+    reportPageCopies(keepPageCopies(base), prompter);
     return true;
 }
 
@@ -117,6 +118,7 @@ bool Workbench::saveResultsAs(Prompter& prompter)
             if (!SaveResultsSet(ResultsPaths(m_data, name), resultsTables()))
                 return false;
             m_resultsModified = false;
+            reportPageCopies(keepPageCopies(name), prompter);
             return true;
         },
         [&](int entry) { selectResultsFile(entry, prompter); });
@@ -134,7 +136,7 @@ Result<void> Workbench::saveResultsNamed(std::string_view base)
     m_resultsModified = false;
     if (!exists)
         m_resultsFiles.append(name + ".CHO");
-    return {};
+    return keepPageCopies(name);
 }
 
 void Workbench::deleteResultsFile(Prompter& prompter)

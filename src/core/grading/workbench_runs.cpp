@@ -6,7 +6,6 @@
 #include "common/text.h"
 #include "grading/workbench.h"
 #include "imaging/card_pages.h"
-#include "imaging/card_pages.h"
 
 namespace tallyon {
 
@@ -26,21 +25,27 @@ void Workbench::finishRun(Prompter& prompter)
 
 RunSummary Workbench::gradeImageFile(const fs::path& image, Prompter& prompter)
 {
+    // A PDF or TIFF file gives a card for each page, named as a folder run
+    // names them; any other file is one card.
     RunSummary summary;
-    const int row = m_grading.appendRow(image.string());
-    if (row == 0) {
-        summary.skipped = 1;
+    const std::vector<int> rows = m_grading.reserveRows(ExpandCardPages(image), summary);
+    if (rows.empty()) {
         prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
         return summary;
     }
-    const RunSummary read = m_grading.readRows({row}, {1}, 1, basis());
+    std::vector<int> done(rows.size());
+    for (std::size_t i = 0; i < done.size(); ++i)
+        done[i] = static_cast<int>(i) + 1;
+    const RunSummary read = m_grading.readRows(rows, done, static_cast<int>(rows.size()), basis());
     summary.read = read.read;
     summary.recognised = read.recognised;
     summary.failed = read.failed;
-    if (read.recognised == 0)
+    if (read.recognised < read.read)
         prompter.showMessage(LangKey{"main", "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"});
     else
         prompter.showNotice(LangKey{"main", "YUEJUANCHULIWANBI"});
+    if (summary.skipped > 0)
+        prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
     sortGrading(kStatusColumn, false);
     checkExamNumbers();
     return summary;
