@@ -191,6 +191,16 @@ public:
     // offers to save it (the file is gone). False when there was no file.
     bool importHandOverKey(const std::filesystem::path& file, Prompter& prompter);
 
+    // Opens a key file from anywhere (a file dropped on the answer-key area):
+    // a file outside "ShiJuan" is copied there first (one of the same name is
+    // replaced only after "WENJIANYICUNZAISHIFOUYAOFUGAI" is answered Yes; a
+    // file that cannot be read shows "WENJIANWUFADAKAI" and its path), joins
+    // the list when new, and is chosen as chooseKeyFile does. False when the
+    // name does not end in ".CHO" or nothing was opened.
+    bool openKeyFileFrom(const std::filesystem::path& file, Prompter& prompter);
+    // The same for a roster file (".TXT", "MingCe", chooseRosterFile).
+    bool openRosterFileFrom(const std::filesystem::path& file, Prompter& prompter);
+
     // Answer-key grid row of question q (1..Q).
     KeyGridRow keyGridRow(int question) const;
     // Inserts an empty question after grid row `afterRow` (0 = header). At 500
@@ -260,8 +270,9 @@ public:
     // Grades the "*.JPG" then the "*.BMP" files of a folder (each group in name
     // order, letter case of the extension ignored): reserves a row for each, then
     // reads them in list order until done or stopped. Rows left unread keep an
-    // empty status (continue picks them up). Ends with the notice
-    // "YUEJUANCHULIWANBI", the status sort and the exam-number check.
+    // empty status (continue picks them up). Ends with the status sort, the
+    // exam-number check and the notice "YUEJUANCHULIWANBI" (a stopped run: the
+    // message "YUEJUANYIZHONGZHI" followed by the number of cards read).
     RunSummary gradeFolder(const std::filesystem::path& folder, Prompter& prompter, std::stop_token stop = {},
                            const RunProgress& progress = {});
     // Grades the given image files as a folder run does, without messages (the
@@ -378,7 +389,10 @@ private:
     void applyTemplate(CardTemplate cardTemplate, int position);
     // Position in the template list of the template a key file names, or -1.
     int listedTemplate(std::string_view storedName) const;
-    void finishRun(Prompter& prompter);
+    // The status sort, the exam-number check and the run's last word: the
+    // notice "YUEJUANCHULIWANBI", or for a stopped run "YUEJUANYIZHONGZHI"
+    // followed by the number of cards read.
+    void finishRun(const RunSummary& summary, Prompter& prompter);
     int examDigits() const { return m_hasTemplate ? m_template.digits : 0; }
     bool saveAs(Prompter& prompter, std::string_view folder, std::string_view extension, FileList& list,
                 bool refuseBlankWithMessage, const std::function<bool(const std::string&)>& write,
