@@ -10,7 +10,9 @@
 #include <regex>
 #include <thread>
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
@@ -639,8 +642,20 @@ private Q_SLOTS:
         QCOMPARE(Background(answers, 1, 1), QColor(Qt::white));
         QCOMPARE(Cell(answers, 2, 1), QString());
         QCOMPARE(Background(answers, 2, 1), QColor(255, 128, 128));
-        // What the engine found is drawn over the picture (read on a thread).
+        // What the engine found is drawn over the picture (read on a thread),
+        // with the blank question's key answer ringed as the one expected.
         QTRY_VERIFY(area->picture()->hasOverlay());
+        const CardOverlay& overlay = *area->picture()->overlay();
+        QVERIFY(overlay.wrong.empty());
+        QCOMPARE(overlay.expected.size(), key.answer(2).size());
+
+        // The overlay's style controls: filled cells, lighter, wrong answers off.
+        area->findChild<QComboBox*>(QStringLiteral("CombTuCeng"))->setCurrentIndex(1);
+        QCOMPARE(area->picture()->overlayStyle(), CardPicture::OverlayStyle::Filled);
+        area->findChild<QSlider*>(QStringLiteral("SldTouMingDu"))->setValue(40);
+        QCOMPARE(area->picture()->overlayOpacity(), 0.4);
+        area->findChild<QCheckBox*>(QStringLiteral("ChkCuoTi"))->setChecked(false);
+        QVERIFY(!area->picture()->wrongAnswersVisible());
     }
 
     void zoomAndAMissingImage()

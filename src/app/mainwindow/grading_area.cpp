@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -58,6 +60,10 @@ const QColor kReviewRow(255, 214, 140);
 
 // The area's margin in pixels; the enlarged picture keeps it too.
 constexpr int kMargin = 6;
+
+// The overlay's opacity goes no lower than this percentage: below it the
+// overlay would be as good as hidden, which its check box does.
+constexpr int kMinOverlayPercent = 20;
 
 // A run's latest card is drawn at most this often, so a fast run is not slowed
 // down by decoding pictures nobody can follow.
@@ -107,6 +113,9 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
       m_progressBar(new QProgressBar(m_progressFrame)),
       m_progressLabel(new QLabel(m_progressFrame)),
       m_showOverlay(new QCheckBox(this)),
+      m_showWrong(new QCheckBox(this)),
+      m_overlayStyle(new QComboBox(this)),
+      m_overlayOpacity(new QSlider(Qt::Horizontal, this)),
       m_picture(new CardPicture(this)),
       m_pictureSlot(new QWidget(this)),
       m_pictureMenu(new QMenu(this)),
@@ -131,6 +140,16 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     m_progressFrame->hide();
     m_showOverlay->setObjectName(QStringLiteral("ChkShiBie"));
     m_showOverlay->setChecked(true);
+    // How what was read is drawn: rings leave the pencil visible; the slider
+    // lightens it further.
+    m_showWrong->setObjectName(QStringLiteral("ChkCuoTi"));
+    m_showWrong->setChecked(true);
+    m_overlayStyle->setObjectName(QStringLiteral("CombTuCeng"));
+    m_overlayStyle->addItems({QString(), QString()});
+    m_overlayOpacity->setObjectName(QStringLiteral("SldTouMingDu"));
+    m_overlayOpacity->setRange(kMinOverlayPercent, 100);
+    m_overlayOpacity->setValue(100);
+    m_overlayOpacity->setMinimumWidth(60);
     m_answersLabel->setObjectName(QStringLiteral("LabKaoShengDaAn"));
     m_answersGrid->setObjectName(QStringLiteral("GridDaAn"));
     m_stop->setEnabled(false);
@@ -234,6 +253,12 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
         if (on && !m_picture->hasOverlay() && m_shownRow > 0)
             requestOverlay();
     });
+    connect(m_showWrong, &QCheckBox::toggled, m_picture, &CardPicture::setWrongAnswersVisible);
+    connect(m_overlayStyle, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_picture->setOverlayStyle(index == 1 ? CardPicture::OverlayStyle::Filled : CardPicture::OverlayStyle::Outline);
+    });
+    connect(m_overlayOpacity, &QSlider::valueChanged, this,
+            [this](int percent) { m_picture->setOverlayOpacity(percent / 100.0); });
     connect(m_picture, &CardPicture::clicked, this, &GradingArea::toggleZoom);
     connect(m_picture, &CardPicture::contextMenuRequested, this, &GradingArea::showPictureMenu);
     m_pictureSlot->installEventFilter(this);
@@ -291,6 +316,11 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     buttons->addWidget(m_countLabel);
     buttons->addWidget(m_progressFrame);
     buttons->addWidget(m_showOverlay);
+    buttons->addWidget(m_showWrong);
+    auto* overlayRow = new QHBoxLayout;
+    overlayRow->addWidget(m_overlayStyle);
+    overlayRow->addWidget(m_overlayOpacity, 1);
+    buttons->addLayout(overlayRow);
     buttons->addStretch(1);
 
     // The answers of the selected card run the full height at the right, so
@@ -341,6 +371,9 @@ void GradingArea::applyCaptions()
     m_editImage->setText(m_context.text(LangKey{"main", "XIUGAITUXIANG"}));
     m_findLabel->setText(m_context.text(LangKey{"main", "ANKAOHAOCHAZHAO"}));
     m_showOverlay->setText(m_context.text(LangKey{"main", "XIANSHISHIBIEJIEGUO"}));
+    m_showWrong->setText(m_context.text(LangKey{"main", "XIANSHICUOTI"}));
+    m_overlayStyle->setItemText(0, m_context.text(LangKey{"main", "TUCENGLUNKUO"}));
+    m_overlayStyle->setItemText(1, m_context.text(LangKey{"main", "TUCENGTIANCHONG"}));
     m_zoomAction->setText(m_context.text(LangKey{"main", "FANGDASUOXIAO"}));
     m_regradeAction->setText(m_context.text(LangKey{"main", "DANZHANGYUEJUAN"}));
     m_deleteAction->setText(m_context.text(LangKey{"main", "SHANCHUTUXIANG"}));
@@ -378,6 +411,9 @@ void GradingArea::applyToolTips()
     m_grid->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANGRIDWENJIAN"}));
     m_findText->setToolTip(m_context.text(LangKey{"TOOLTIP", "QINGSHURUKAOHAO"}));
     m_find->setToolTip(m_context.text(LangKey{"TOOLTIP", "KAISHICHAZHAO"}));
+    m_showWrong->setToolTip(m_context.text(LangKey{"TOOLTIP", "XIANSHICUOTI"}));
+    m_overlayStyle->setToolTip(m_context.text(LangKey{"TOOLTIP", "TUCENGYANGSHI"}));
+    m_overlayOpacity->setToolTip(m_context.text(LangKey{"TOOLTIP", "TUCENGTOUMINGDU"}));
 }
 
 void GradingArea::updateHeaders()
@@ -535,8 +571,13 @@ void GradingArea::requestOverlay()
         card.doubtfulDigits = graded.doubt->examDigits;
         card.doubtfulQuestions = graded.doubt->questions;
     }
-    for (int q = 1; q <= m_bench.answerKey().questionCount; ++q)
+    for (int q = 1; q <= m_bench.answerKey().questionCount; ++q) {
         card.answers.push_back(m_bench.answers().at(m_shownRow, q));
+        card.keyAnswers.push_back(m_bench.answerKey().answer(q));
+    }
+    for (const ExamineeAnswerRow& line : m_bench.examineeAnswers(m_shownRow))
+        if (line.differs)
+            card.wrongQuestions.push_back(line.question);
     // The cells are placed on a thread of their own with copies of what it
     // needs; the result comes back through the application object, which
     // outlives this area, and is dropped when the area has gone or shows

@@ -19,6 +19,8 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QSlider;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -156,6 +158,9 @@ private:
     QProgressBar* m_progressBar;
     QLabel* m_progressLabel;
     QCheckBox* m_showOverlay;
+    QCheckBox* m_showWrong;       // the wrong answers ringed beside what was read
+    QComboBox* m_overlayStyle;    // rings or filled cells
+    QSlider* m_overlayOpacity;    // percent
 
     CardPicture* m_picture;
     QWidget* m_pictureSlot; // where the reduced picture lies in the layout
