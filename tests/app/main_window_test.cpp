@@ -431,8 +431,12 @@ private Q_SLOTS:
         };
         clickHeader(header, 2); // first click after start: ascending
         QCOMPARE(examColumn(), (QStringList{"1001", "1002", "1003"}));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 2);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         clickHeader(header, 2); // then descending
         QCOMPARE(examColumn(), (QStringList{"1003", "1002", "1001"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
         // The results grid shares the flag: its click sorts ascending, so the
         // next grading header click sorts descending.
@@ -627,6 +631,14 @@ private Q_SLOTS:
         QCOMPARE(Cell(grid, 1, 0), QStringLiteral("card.bmp"));
         QCOMPARE(grid->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
                  QString::fromStdString(f.data.root().string()));
+        // The columns take the list's width, also after the window grows.
+        f.window.resize(1500, 950);
+        QCoreApplication::processEvents();
+        QVERIFY(grid->viewport()->width() > 500);
+        int columnsWidth = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            columnsWidth += grid->columnWidth(column);
+        QCOMPARE(columnsWidth, grid->viewport()->width());
         QCOMPARE(Cell(grid, 1, 1), f.text(LangKey{"main", "ZHENGCHANG"}));
         QCOMPARE(Cell(grid, 1, 2), QString::fromStdString(marks.examNumber));
         QCOMPARE(Background(grid, 1, 0), QColor(Qt::white));
