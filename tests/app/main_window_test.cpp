@@ -1021,7 +1021,12 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->rowCount(), 0);
 
         // A folder: a folder run over its cards, remembered as the last folder.
+        // While it runs, the area takes no other drop.
+        fake.held = true;
         QVERIFY(DropFiles(area, {folder}));
+        QVERIFY(area->isRunning());
+        QVERIFY(!DropFiles(area, {outside / "single.jpg"}));
+        fake.held = false;
         QTRY_VERIFY(!area->isRunning());
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(f.bench.lastFolder(), folder);

@@ -263,7 +263,9 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     connect(m_picture, &CardPicture::contextMenuRequested, this, &GradingArea::showPictureMenu);
     m_pictureSlot->installEventFilter(this);
     // Card files and folders dropped from a file manager are graded.
-    AcceptFileDrops(this, HoldsCards, [this](const DroppedPaths& paths) { gradeDropped(paths); });
+    AcceptFileDrops(
+        this, [this](const DroppedPaths& paths) { return !isRunning() && HoldsCards(paths); },
+        [this](const DroppedPaths& paths) { gradeDropped(paths); });
     m_grid->viewport()->installEventFilter(this);
 
     // Buttons.
