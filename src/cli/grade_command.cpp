@@ -365,17 +365,17 @@ int RunGrade(const Args& args)
         bench.setReadThreads(jobs);
     bench.initialiseFileLists("-1", "-1", prompter);
 
-    const int keyEntry = EntryNamed(bench.keyFiles(), keyName, ".CHO");
+    const int keyEntry = EntryNamed(bench.keys().files(), keyName, ".CHO");
     if (keyEntry == 0)
         return Fail("no answer key '" + keyName + "' in " + folder.resolve(kKeysFolder).string());
-    bench.selectKeyFile(keyEntry, prompter);
+    bench.keys().selectFile(keyEntry, prompter);
     if (!bench.hasTemplate())
         return Fail("the card template of answer key '" + keyName + "' cannot be loaded");
     if (!rosterName.empty()) {
-        const int rosterEntry = EntryNamed(bench.rosterFiles(), rosterName, ".TXT");
+        const int rosterEntry = EntryNamed(bench.rosters().files(), rosterName, ".TXT");
         if (rosterEntry == 0)
             return Fail("no roster '" + rosterName + "' in " + folder.resolve(kRostersFolder).string());
-        bench.selectRosterFile(rosterEntry, prompter);
+        bench.rosters().selectFile(rosterEntry, prompter);
     }
 
     // One batch of images: graded, printed and, with --save, saved. A watch

@@ -104,8 +104,8 @@ int RunRegrade(const Args& args)
 
     std::string keyFile;
     const std::string wanted = Trim(keyName);
-    for (int i = 1; i < bench.keyFiles().count(); ++i) {
-        const std::string& entry = bench.keyFiles().entry(i);
+    for (int i = 1; i < bench.keys().files().count(); ++i) {
+        const std::string& entry = bench.keys().files().entry(i);
         if (EqualsIgnoreCase(entry, wanted) || EqualsIgnoreCase(entry, wanted + ".CHO"))
             keyFile = entry;
     }

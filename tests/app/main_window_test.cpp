@@ -124,10 +124,10 @@ struct Fixture {
     // Selects an answer-key file by name in the answer-key list.
     void selectKey(const std::string& name)
     {
-        const auto& entries = bench.keyFiles().entries();
+        const auto& entries = bench.keys().files().entries();
         const auto found = std::find(entries.begin(), entries.end(), name);
         QVERIFY2(found != entries.end(), name.c_str());
-        bench.selectKeyFile(static_cast<int>(found - entries.begin()), prompter);
+        bench.keys().selectFile(static_cast<int>(found - entries.begin()), prompter);
         window.refreshAll();
     }
 
@@ -228,9 +228,9 @@ private Q_SLOTS:
         MainWindow window(context, bench, prompter);
         window.load(handOver);
         QVERIFY(!fs::exists(handOver));
-        QCOMPARE(bench.currentKeyPath(), std::string("tg_key.txt"));
-        QCOMPARE(bench.keyFiles().selected(), 0);
-        QVERIFY(bench.keyModified()); // the file is gone: closing offers to save it
+        QCOMPARE(bench.keys().currentPath(), std::string("tg_key.txt"));
+        QCOMPARE(bench.keys().files().selected(), 0);
+        QVERIFY(bench.keys().modified()); // the file is gone: closing offers to save it
         const QTableView* grid = window.answerKeyArea()->keyGrid();
         QCOMPARE(grid->model()->rowCount(), int(bench.answerKey().questionCount));
         QVERIFY(grid->model()->rowCount() > 0);
@@ -259,11 +259,11 @@ private Q_SLOTS:
         const fs::path keyFile = f.data.root() / "ShiJuan" / "Quiz20.CHO";
         const std::string keyBefore = test::ReadFile(keyFile);
         // All three tables modified.
-        f.bench.toggleKeyOption(1, 4);
-        f.bench.insertRosterRow(0, true);
+        f.bench.keys().toggleOption(1, 4);
+        f.bench.rosters().insertRow(0, true);
         QTest::mouseClick(f.window.areaButton(MainWindow::AreaId::Results), Qt::LeftButton);
-        QVERIFY(f.bench.keyModified() && f.bench.rosterModified() && f.bench.resultsModified());
-        const auto rostersBefore = f.bench.rosterFiles().entries();
+        QVERIFY(f.bench.keys().modified() && f.bench.rosters().modified() && f.bench.resultsModified());
+        const auto rostersBefore = f.bench.rosters().files().entries();
 
         // No to the first question keeps the window.
         f.prompter.answers = {false};
@@ -286,8 +286,8 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.log, expected);
         QVERIFY(test::ReadFile(keyFile) != keyBefore);                   // key saved
         QVERIFY(fs::exists(f.data.root() / "ChengJi" / "Term1.CHO"));     // results saved
-        QCOMPARE(f.bench.rosterFiles().entries(), rostersBefore);         // roster not saved
-        QVERIFY(f.bench.rosterModified());
+        QCOMPARE(f.bench.rosters().files().entries(), rostersBefore);         // roster not saved
+        QVERIFY(f.bench.rosters().modified());
         // The list positions are remembered.
         QCOMPARE(ReadSetting(f.context.settingsFile(), kAnswerKeyListPositionKey), f.bench.keyListPosition());
         QVERIFY(!f.window.wheelForwarder()->installed());
@@ -357,8 +357,8 @@ private Q_SLOTS:
     void leftAndRightMoveAcrossEditableColumns()
     {
         Fixture f;
-        f.bench.insertRosterRow(0, true);
-        f.bench.insertRosterRow(1, true);
+        f.bench.rosters().insertRow(0, true);
+        f.bench.rosters().insertRow(1, true);
         f.window.showArea(MainWindow::AreaId::Roster);
         EditableGrid* grid = f.window.rosterArea()->grid();
         grid->editCell(grid->model()->index(0, 0));
@@ -372,7 +372,7 @@ private Q_SLOTS:
         QTest::keyClick(grid->editor(), Qt::Key_Right);
         QCOMPARE(grid->editingIndex().column(), 2);
         QCOMPARE(f.bench.roster().cell(1, kRosterName), std::string("Li Lei"));
-        QVERIFY(f.bench.rosterModified());
+        QVERIFY(f.bench.rosters().modified());
     }
 
     void wheelOverAnEditingGridPagesOnce()
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(Cell(area->grid(), before + 1, 0), QStringLiteral("7001"));
         QCOMPARE(Cell(area->grid(), before + 1, 2), QString());
         QCOMPARE(Cell(area->grid(), before + 2, 2), QStringLiteral("2"));
-        QVERIFY(f.bench.rosterModified());
+        QVERIFY(f.bench.rosters().modified());
     }
 
     // The card picture: fitted with its proportions, Ctrl + wheel zooms about
@@ -778,8 +778,8 @@ private Q_SLOTS:
         {
             Workbench chinese(f.context.data(), StatusTexts{"正常", "无法识别", "考号重复", "考号不合法"}, fake.reader());
             chinese.initialiseFileLists("-1", "-1", f.prompter);
-            const auto& keys = chinese.keyFiles().entries();
-            chinese.selectKeyFile(static_cast<int>(std::find(keys.begin(), keys.end(), "Quiz20.CHO") - keys.begin()),
+            const auto& keys = chinese.keys().files().entries();
+            chinese.keys().selectFile(static_cast<int>(std::find(keys.begin(), keys.end(), "Quiz20.CHO") - keys.begin()),
                                   f.prompter);
             chinese.gradeFiles({f.data.root() / "good.jpg", f.data.root() / "bad.jpg"});
             chinese.runAnalysisPass();
@@ -1045,7 +1045,7 @@ private Q_SLOTS:
         QVERIFY(!DropFiles(keys, {outside / "Other.CHO", outside / "class.TXT"}));
         QVERIFY(DropFiles(keys, {outside / "Other.CHO"}));
         QVERIFY(fs::exists(f.data.root() / "ShiJuan" / "Other.CHO"));
-        QCOMPARE(f.bench.keyFiles().entry(f.bench.keyListPosition()), std::string("Other.CHO"));
+        QCOMPARE(f.bench.keys().files().entry(f.bench.keyListPosition()), std::string("Other.CHO"));
         QCOMPARE(f.bench.answerKey().questionCount, 50);
         // Dropped again: the copy in the data folder is replaced only on Yes.
         f.prompter.answers = {false};

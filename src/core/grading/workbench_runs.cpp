@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 GradingBasis Workbench::basis() const
 {
-    return GradingBasis{m_key, m_hasTemplate ? &m_template : nullptr, m_itemCount};
+    return GradingBasis{answerKey(), m_hasTemplate ? &m_template : nullptr, m_itemCount};
 }
 
 void Workbench::finishRun(const RunSummary& summary, Prompter& prompter)
@@ -195,9 +195,9 @@ void Workbench::setGradingCell(int gridRow, int gridColumn, std::string text)
 std::vector<ExamineeAnswerRow> Workbench::examineeAnswers(int listRow) const
 {
     std::vector<ExamineeAnswerRow> rows;
-    for (int q = 1; q <= m_key.questionCount; ++q) {
+    for (int q = 1; q <= answerKey().questionCount; ++q) {
         const std::string answer = m_grading.answers().at(listRow, q);
-        rows.push_back(ExamineeAnswerRow{q, OptionLetters(answer), ParseNumber(answer) != ParseNumber(m_key.answer(q))});
+        rows.push_back(ExamineeAnswerRow{q, OptionLetters(answer), ParseNumber(answer) != ParseNumber(answerKey().answer(q))});
     }
     return rows;
 }
