@@ -1,5 +1,8 @@
 #include "mainwindow/results_area.h"
 
+#include <charconv>
+#include <optional>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,20 +45,30 @@ constexpr int kItemRateColumn = 3;
 constexpr int kItemFirstOptionColumn = 4;
 constexpr int kItemOptions = 7;
 
+// The value of a cell that holds a number and nothing else.
+std::optional<double> NumberIn(const std::string& cell)
+{
+    const std::string text = Trim(cell);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // A number of a table as the window shows it: two decimals at most (the files
-// keep every digit); a blank cell stays blank.
+// keep every digit). A cell that is not a number (blank, a word) is shown as
+// it is.
 QString DisplayNumber(const std::string& cell)
 {
-    if (Trim(cell).empty())
-        return {};
-    return ToQString(FormatDisplayNumber(ParseNumber(cell)));
+    const std::optional<double> value = NumberIn(cell);
+    return value ? ToQString(FormatDisplayNumber(*value)) : ToQString(cell);
 }
 
 QString DisplayPercent(const std::string& cell)
 {
-    if (Trim(cell).empty())
-        return {};
-    return ToQString(FormatDisplayPercent(ParseNumber(cell)));
+    const std::optional<double> value = NumberIn(cell);
+    return value ? ToQString(FormatDisplayPercent(*value)) : ToQString(cell);
 }
 
 // Every column at least its stated width, wider when its header or the
