@@ -1,8 +1,10 @@
 #!/bin/sh
 # Takes the screenshots of the four areas (docs/area-*-zh.png, -en.png), the
-# question statistics and the regrade preview (docs/item-statistics-*.png,
-# docs/regrade-preview-*.png) on the demo data, under Xvfb, with the Chinese and
-# the English language files.
+# enlarged and zoomed card (docs/area-grading-zoomed-*.png), the camera window
+# (docs/camera-window-*.png), the question statistics and the regrade preview
+# (docs/item-statistics-*.png, docs/regrade-preview-*.png) on the demo data,
+# under Xvfb on a 1600x1000 screen with the window at its opening size, with
+# the Chinese and the English language files.
 #   docs/screenshots.sh [BUILD-FOLDER]
 set -eu
 cd "$(dirname "$0")/.."

@@ -2,19 +2,27 @@
 // grids' edit boxes, header sorts, grading through the window and the colours
 // of the grading grid.
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <thread>
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
@@ -22,6 +30,7 @@
 #include <QtTest>
 
 #include "app_fixture.h"
+#include "common/display_number.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "mainwindow/answer_key_area.h"
@@ -57,9 +66,14 @@ public:
         const std::lock_guard lock(m_mutex);
         m_cards[name] = std::move(card);
     }
+    // While set, every reading waits (a run that is sure to be stopped).
+    std::atomic<bool> held{false};
+
     CardReader reader()
     {
         return [this](const fs::path& image, const CardTemplate&, const ReadOptions& options, Orientation) {
+            while (held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             CardReading reading;
             Card card;
             {
@@ -133,6 +147,24 @@ QString Cell(const QTableView* grid, int row, int column)
     return grid->model()->index(row - 1, column).data().toString();
 }
 
+// Drags `paths` onto `target` and drops them there, as a file manager does.
+// False when the target refuses the drag.
+bool DropFiles(QWidget* target, const std::vector<fs::path>& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const fs::path& path : paths)
+        urls << QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
 QColor Background(const QTableView* grid, int row, int column)
 {
     return grid->model()->index(row - 1, column).data(Qt::BackgroundRole).value<QColor>();
@@ -173,10 +205,17 @@ private Q_SLOTS:
         QTest::mouseClick(f.window.areaButton(MainWindow::AreaId::Results), Qt::LeftButton);
         QVERIFY(f.window.areaButton(MainWindow::AreaId::Results)->font().underline());
         QVERIFY(f.bench.resultsModified());
-        // Empty tables: the statistics grid still lists its labels and band 0.
+        // Empty tables: the statistics panel still lists its labels, each
+        // beside its (blank) value, and band 0 with its count at the right.
         const QTableView* statistics = f.window.resultsArea()->statisticsGrid();
-        QCOMPARE(statistics->model()->rowCount(), 28);
+        QCOMPARE(statistics->model()->columnCount(), 4);
+        QCOMPARE(statistics->model()->rowCount(), 12);
         QCOMPARE(Cell(statistics, 1, 0), f.text(LangKey{"main", "PINGJUNFEN"}));
+        QCOMPARE(Cell(statistics, 1, 1), QString());
+        QCOMPARE(Cell(statistics, 12, 0), f.text(LangKey{"main", "JIGEZONGRENSHU"}));
+        QCOMPARE(Cell(statistics, 12, 1), QStringLiteral("0"));
+        QCOMPARE(Cell(statistics, 1, 3), QStringLiteral("0"));
+        QCOMPARE(Cell(statistics, 2, 2), QString());
     }
 
     void aHandedOverKeyIsImportedOnceAtStart()
@@ -393,8 +432,12 @@ private Q_SLOTS:
         };
         clickHeader(header, 2); // first click after start: ascending
         QCOMPARE(examColumn(), (QStringList{"1001", "1002", "1003"}));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 2);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         clickHeader(header, 2); // then descending
         QCOMPARE(examColumn(), (QStringList{"1003", "1002", "1001"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
         // The results grid shares the flag: its click sorts ascending, so the
         // next grading header click sorts descending.
@@ -585,7 +628,18 @@ private Q_SLOTS:
 
         QTableView* grid = area->gradingGrid();
         QCOMPARE(grid->model()->rowCount(), 1);
-        QCOMPARE(Cell(grid, 1, 0), QString::fromStdString(file.string()));
+        // The file name in full, its folder in the tool tip.
+        QCOMPARE(Cell(grid, 1, 0), QStringLiteral("card.bmp"));
+        QCOMPARE(grid->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+                 QString::fromStdString(f.data.root().string()));
+        // The columns take the list's width, also after the window grows.
+        f.window.resize(1500, 950);
+        QCoreApplication::processEvents();
+        QVERIFY(grid->viewport()->width() > 500);
+        int columnsWidth = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            columnsWidth += grid->columnWidth(column);
+        QCOMPARE(columnsWidth, grid->viewport()->width());
         QCOMPARE(Cell(grid, 1, 1), f.text(LangKey{"main", "ZHENGCHANG"}));
         QCOMPARE(Cell(grid, 1, 2), QString::fromStdString(marks.examNumber));
         QCOMPARE(Background(grid, 1, 0), QColor(Qt::white));
@@ -601,8 +655,20 @@ private Q_SLOTS:
         QCOMPARE(Background(answers, 1, 1), QColor(Qt::white));
         QCOMPARE(Cell(answers, 2, 1), QString());
         QCOMPARE(Background(answers, 2, 1), QColor(255, 128, 128));
-        // What the engine found is drawn over the picture (read on a thread).
+        // What the engine found is drawn over the picture (read on a thread),
+        // with the blank question's key answer ringed as the one expected.
         QTRY_VERIFY(area->picture()->hasOverlay());
+        const CardOverlay& overlay = *area->picture()->overlay();
+        QVERIFY(overlay.wrong.empty());
+        QCOMPARE(overlay.expected.size(), key.answer(2).size());
+
+        // The overlay's style controls: filled cells, lighter, wrong answers off.
+        area->findChild<QComboBox*>(QStringLiteral("CombTuCeng"))->setCurrentIndex(1);
+        QCOMPARE(area->picture()->overlayStyle(), CardPicture::OverlayStyle::Filled);
+        area->findChild<QSlider*>(QStringLiteral("SldTouMingDu"))->setValue(40);
+        QCOMPARE(area->picture()->overlayOpacity(), 0.4);
+        area->findChild<QCheckBox*>(QStringLiteral("ChkCuoTi"))->setChecked(false);
+        QVERIFY(!area->picture()->wrongAnswersVisible());
     }
 
     void zoomAndAMissingImage()
@@ -625,13 +691,25 @@ private Q_SLOTS:
         QCOMPARE(Cell(area->answersGrid(), 1, 1), QStringLiteral("A"));
 
         // A click on the picture enlarges it over the area, another reduces it.
+        // Enlarged, it covers the buttons and the list with no strip of them
+        // left showing, and leaves the card's answers in view beside it.
         CardPicture* picture = area->picture();
         const QRect reduced = picture->geometry();
         QCOMPARE(picture->toolTip(), f.text(LangKey{"TOOLTIP", "YUEJUANTU"}));
         QTest::mouseClick(picture, Qt::LeftButton);
         QVERIFY(area->isZoomed());
         QCOMPARE(picture->toolTip(), f.text(LangKey{"TOOLTIP", "YUEJUANTU2"}));
-        QCOMPARE(picture->geometry(), QRect(7, 20, area->width() - 13, area->height() - 27)); // 100, 300, -200, -400 twips
+        const QRect zoomed = picture->geometry();
+        QVERIFY(zoomed.contains(reduced));
+        for (const char* name : {"GridYueJuan", "CmdDanGe", "CmdQingKong", "LabZongShu", "FrameXuanDing"}) {
+            const auto* covered = area->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(zoomed.contains(covered->geometry()), name);
+        }
+        QCOMPARE(zoomed.left(), area->rect().left() + 6);
+        QCOMPARE(zoomed.top(), area->rect().top() + 6);
+        QCOMPARE(zoomed.bottom(), area->rect().bottom() - 6);
+        QVERIFY(!zoomed.intersects(area->answersGrid()->geometry()));
+        QVERIFY(area->answersGrid()->isVisible());
         QTest::mouseClick(picture, Qt::LeftButton);
         QVERIFY(!area->isZoomed());
         QCOMPARE(picture->geometry(), reduced);
@@ -662,8 +740,10 @@ private Q_SLOTS:
         area->gradeImageFile(QString::fromStdString(pdf.string()));
         QTableView* grid = area->gradingGrid();
         QCOMPARE(grid->model()->rowCount(), 2);
-        QCOMPARE(Cell(grid, 1, 0), QString::fromStdString(pdf.string() + "#1"));
-        QCOMPARE(Cell(grid, 2, 0), QString::fromStdString(pdf.string() + "#2"));
+        // The grid shows each page by its file name; the card keeps the full page name.
+        QCOMPARE(Cell(grid, 1, 0), QStringLiteral("scan.pdf#1"));
+        QCOMPARE(Cell(grid, 2, 0), QStringLiteral("scan.pdf#2"));
+        QCOMPARE(f.bench.cardAtGrid(2).image, pdf.string() + "#2");
         area->selectGridRow(2);
         QVERIFY(area->picture()->hasImage());
         QCOMPARE(area->picture()->image().size(), QSize(320, 240));
@@ -893,6 +973,195 @@ private Q_SLOTS:
         area->stopWatching();
         QVERIFY(!button->isChecked());
         QVERIFY(!area->isWatching());
+    }
+    // Stopping a run says that it was stopped and how many cards it read,
+    // not that grading finished.
+    void stopSaysHowManyCardsWereRead()
+    {
+        FakeReader fake;
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        const fs::path folder = f.data.root() / "cards";
+        fs::create_directories(folder);
+        constexpr int kCards = 40;
+        for (int i = 1; i <= kCards; ++i) {
+            const std::string name = "card" + std::to_string(i) + ".jpg";
+            test::WriteFile(folder / name, "x");
+            fake.add(name, {std::to_string(3000 + i), "1"});
+        }
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        fake.held = true;
+        area->gradeFolder(QString::fromStdString(folder.string()));
+        QVERIFY(area->isRunning());
+        f.window.findChild<QPushButton*>(QStringLiteral("CmdZhongZhi"))->click();
+        fake.held = false;
+        QTRY_VERIFY(!area->isRunning());
+
+        const RunSummary& summary = area->lastRunSummary();
+        QVERIFY(summary.stopped);
+        QVERIFY(summary.read < kCards);
+        QCOMPARE(f.prompter.log.back(), std::string("main/YUEJUANYIZHONGZHI"));
+        QCOMPARE(f.prompter.suffixes.back(), " " + std::to_string(summary.read));
+        QVERIFY(!f.prompter.asked("notice:main/YUEJUANCHULIWANBI"));
+    }
+
+    // "Remove all cards" asks first, naming the number of cards; No keeps
+    // the list. An empty list is not asked about.
+    void removeAllCardsAsksFirst()
+    {
+        FakeReader fake;
+        fake.add("a.jpg", {"2001", "1"});
+        fake.add("b.jpg", {"2002", "1"});
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        for (const char* name : {"a.jpg", "b.jpg"})
+            test::WriteFile(f.data.root() / name, "x");
+        f.bench.gradeFiles({f.data.root() / "a.jpg", f.data.root() / "b.jpg"});
+        f.window.refreshAll();
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        auto* button = f.window.findChild<QPushButton*>(QStringLiteral("CmdQingKong"));
+
+        f.prompter.answers = {false};
+        button->click();
+        QCOMPARE(f.prompter.log, std::vector<std::string>{"main/QUEDINGSHANCHUQUANBUDATIKA"});
+        QCOMPARE(f.prompter.suffixes.back(), std::string(" 2"));
+        QCOMPARE(area->gradingGrid()->model()->rowCount(), 2);
+
+        f.prompter.answers = {true};
+        button->click();
+        QCOMPARE(area->gradingGrid()->model()->rowCount(), 0);
+        QCOMPARE(f.prompter.log.back(), std::string("notice:main/QUANBUDATIKAWENJIANYISHANCHU"));
+        QVERIFY(fs::exists(f.data.root() / "a.jpg"));
+
+        const std::size_t asked = f.prompter.log.size();
+        button->click();
+        QCOMPARE(f.prompter.log.size(), asked + 1);
+        QCOMPARE(f.prompter.log.back(), std::string("notice:main/QUANBUDATIKAWENJIANYISHANCHU"));
+    }
+
+    // Card files and folders dropped on the grading area are graded; a key
+    // file dropped on the answer-key area and a roster on the roster area are
+    // opened (copied into the data folder first); each area refuses the rest.
+    void droppedFilesAreGradedOrOpened()
+    {
+        FakeReader fake;
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        const fs::path outside = f.data.root() / "outside";
+        const fs::path folder = outside / "cards";
+        fs::create_directories(folder);
+        int number = 4000;
+        for (const char* name : {"f1.jpg", "f2.JPG", "single.jpg", "more.bmp"}) {
+            test::WriteFile((name[0] == 'f' ? folder : outside) / name, "x");
+            fake.add(name, {std::to_string(++number), "1"});
+        }
+        test::WriteFile(folder / "notes.txt", "not a card");
+        test::WriteFile(outside / "notes.txt", "not a card");
+        fs::copy_file(test::SourceDir() / "install" / "ShiJuan" / "Exam50.CHO", outside / "Other.CHO");
+        test::WriteFile(outside / "class.TXT", "\"9001\",\"Wang\",\"3\",\"\"\r\n\"9002\",\"Zhao\",\"\",\"\"\r\n");
+
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        QTableView* grid = area->gradingGrid();
+        QVERIFY(!DropFiles(area, {outside / "notes.txt"}));
+        QVERIFY(!DropFiles(area, {outside / "Other.CHO"}));
+        QCOMPARE(grid->model()->rowCount(), 0);
+
+        // A folder: a folder run over its cards, remembered as the last folder.
+        // While it runs, the area takes no other drop.
+        fake.held = true;
+        QVERIFY(DropFiles(area, {folder}));
+        QVERIFY(area->isRunning());
+        QVERIFY(!DropFiles(area, {outside / "single.jpg"}));
+        fake.held = false;
+        QTRY_VERIFY(!area->isRunning());
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(f.bench.lastFolder(), folder);
+        // One card file: graded as the open-file button does.
+        QVERIFY(DropFiles(area, {outside / "single.jpg"}));
+        QCOMPARE(grid->model()->rowCount(), 3);
+        // Several: one run over the cards of all of them; other files left out.
+        QVERIFY(DropFiles(area, {outside / "more.bmp", outside / "notes.txt", folder}));
+        QTRY_VERIFY(!area->isRunning());
+        QCOMPARE(grid->model()->rowCount(), 6);
+        QCOMPARE(area->lastRunSummary().recognised, 3);
+
+        // A key file from elsewhere joins the key list and is opened.
+        AnswerKeyArea* keys = f.window.answerKeyArea();
+        QVERIFY(!DropFiles(keys, {outside / "class.TXT"}));
+        QVERIFY(!DropFiles(keys, {outside / "Other.CHO", outside / "class.TXT"}));
+        QVERIFY(DropFiles(keys, {outside / "Other.CHO"}));
+        QVERIFY(fs::exists(f.data.root() / "ShiJuan" / "Other.CHO"));
+        QCOMPARE(f.bench.keys().files().entry(f.bench.keyListPosition()), std::string("Other.CHO"));
+        QCOMPARE(f.bench.answerKey().questionCount, 50);
+        // Dropped again: the copy in the data folder is replaced only on Yes.
+        f.prompter.answers = {false};
+        QVERIFY(DropFiles(keys, {outside / "Other.CHO"}));
+        QCOMPARE(f.prompter.log.back(), std::string("main/WENJIANYICUNZAISHIFOUYAOFUGAI"));
+
+        // A roster on the roster area.
+        RosterArea* roster = f.window.rosterArea();
+        QVERIFY(!DropFiles(roster, {outside / "Other.CHO"}));
+        QVERIFY(DropFiles(roster, {outside / "class.TXT"}));
+        QVERIFY(fs::exists(f.data.root() / "MingCe" / "class.TXT"));
+        QCOMPARE(f.bench.roster().rowCount(), 2);
+        QCOMPARE(Cell(roster->grid(), 1, 0), QStringLiteral("9001"));
+        QCOMPARE(Cell(roster->grid(), 2, 1), QStringLiteral("Zhao"));
+    }
+
+    // The results area shows its numbers rounded to two decimals (the
+    // statistics keep every digit), percent columns with "%", no columns for
+    // options the card does not have, and arrows for the sort order.
+    void resultsAreReadable()
+    {
+        FakeReader fake;
+        fake.add("a.jpg", {"2001", "1"});
+        fake.add("b.jpg", {"2002", "3"});
+        fake.add("c.jpg", {"2003", "4"});
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            test::WriteFile(f.data.root() / name, "x");
+        f.bench.gradeFiles({f.data.root() / "a.jpg", f.data.root() / "b.jpg", f.data.root() / "c.jpg"});
+        f.window.refreshAll();
+        QTest::mouseClick(f.window.areaButton(MainWindow::AreaId::Results), Qt::LeftButton);
+        ResultsArea* results = f.window.resultsArea();
+
+        const Statistics& st = f.bench.statistics();
+        QCOMPARE(st.count, 3.0);
+        const double average = st.sum / st.count;
+        QVERIFY(std::abs(average * 100 - std::round(average * 100)) > 1e-6); // more than two decimals
+        const QTableView* statistics = results->statisticsGrid();
+        QCOMPARE(Cell(statistics, 1, 0), f.text(LangKey{"main", "PINGJUNFEN"}));
+        QCOMPARE(Cell(statistics, 1, 1), QString::fromStdString(FormatDisplayNumber(average)));
+        QVERIFY(std::regex_match(Cell(statistics, 1, 1).toStdString(), std::regex(R"(\d+\.\d\d)")));
+        QCOMPARE(Cell(statistics, 6, 0), f.text(LangKey{"main", "JIGELV"}));
+        QVERIFY(Cell(statistics, 6, 1).endsWith(QLatin1Char('%')));
+
+        QTableView* items = results->itemGrid();
+        QVERIFY(Cell(items, 1, 3).endsWith(QLatin1Char('%')));
+        QVERIFY(Cell(items, 1, 4).endsWith(QLatin1Char('%')));
+        for (int option = 0; option < 7; ++option)
+            QCOMPARE(items->isColumnHidden(4 + option), option >= 4); // A..D of a card of four
+
+        // Rank order at first; a header click shows its column and direction.
+        QHeaderView* header = results->resultsGrid()->horizontalHeader();
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 3);
+        const auto clickHeader = [header](int section) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                                     header->height() / 2));
+        };
+        clickHeader(0);
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(Cell(results->resultsGrid(), 1, 0), QStringLiteral("2001"));
+        clickHeader(0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(Cell(results->resultsGrid(), 1, 0), QStringLiteral("2003"));
     }
 };
 

@@ -1,11 +1,14 @@
 // Takes the screenshots of the four areas that the README and the user guide
 // show: the demo data of a data folder, one answer key, its roster, the demo
-// cards of that key graded, each area grabbed as a PNG; the question
-// statistics and the regrade preview of a generated class; with the Chinese
-// language file also the camera window, on a folder holding the photographed
-// demo card of the key, after one manual grab.
+// cards of that key graded, each area grabbed as a PNG, and the grading area
+// once more with the card enlarged and zoomed in; the question statistics and
+// the regrade preview of a generated class; the camera window, on a folder
+// holding the photographed demo card of the key, after one manual grab.
 //
 //   tallyon_screenshots DATA-FOLDER OUTPUT-FOLDER zh|en [KEY [WIDTHxHEIGHT]]
+//
+// Without a size the window opens as it does for a user the first time: at
+// its opening size on the screen it finds.
 //
 // Run it under a real X server (xvfb-run) so fonts render as on a desktop. The
 // data folder is copied first; the copy is graded, the original stays as it was.
@@ -85,6 +88,21 @@ bool Save(QWidget& window, const fs::path& file)
     return saved;
 }
 
+// The grading area with its card enlarged (a click on the picture) and
+// zoomed in on the answers below the exam number (Ctrl + wheel), then
+// back as it was.
+bool SaveZoomedCard(QWidget& window, GradingArea& grading, const fs::path& file)
+{
+    CardPicture* picture = grading.picture();
+    grading.toggleZoom();
+    Settle();
+    picture->setZoom(2.0, QPointF(0, picture->height() * 0.6));
+    const bool saved = Save(window, file);
+    picture->resetZoom();
+    grading.toggleZoom();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,7 +118,7 @@ int main(int argc, char** argv)
     const fs::path output = argv[2];
     const bool chinese = std::string(argv[3]) == "zh";
     const std::string keyName = argc > 4 ? argv[4] : "Exam50";
-    int width = 1180, height = 800;
+    int width = 0, height = 0;
     if (argc > 5)
         std::sscanf(argv[5], "%dx%d", &width, &height);
 
@@ -119,7 +137,8 @@ int main(int argc, char** argv)
     window.load(copy.path() / "no-hand-over-key.txt");
     window.applyCaptions(chinese ? QLocale(QLocale::Chinese, QLocale::China) : QLocale(QLocale::English, QLocale::UnitedStates));
     window.applyToolTips();
-    window.resize(width, height);
+    if (width > 0 && height > 0)
+        window.resize(width, height);
     window.show();
 
     bench.keys().selectFile(IndexOf(bench.keys().files().entries(), keyName + ".CHO"), prompter);
@@ -150,6 +169,7 @@ int main(int argc, char** argv)
     for (int wait = 0; wait < 100 && !grading->picture()->hasOverlay(); ++wait)
         Settle(50);
     ok &= Save(window, output / ("area-grading-" + suffix + ".png"));
+    ok &= SaveZoomedCard(window, *grading, output / ("area-grading-zoomed-" + suffix + ".png"));
 
     window.showArea(MainWindow::AreaId::Results);
     ok &= Save(window, output / ("area-results-" + suffix + ".png"));
@@ -175,7 +195,7 @@ int main(int argc, char** argv)
         dialog.reject();
     }
 
-    if (chinese) {
+    {
         const fs::path frames = copy.path() / "camera-frames";
         fs::create_directories(frames);
         for (const fs::path& card : cards)
@@ -196,7 +216,7 @@ int main(int argc, char** argv)
         camera.activate();
         Settle();
         camera.gradeNow();
-        ok &= Save(camera, output / "camera-window.png");
+        ok &= Save(camera, output / ("camera-window-" + suffix + ".png"));
     }
     return ok ? 0 : 1;
 }

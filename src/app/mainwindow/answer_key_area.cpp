@@ -16,6 +16,7 @@
 #include "common/display_number.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/editable_grid.h"
+#include "mainwindow/file_drop.h"
 #include "mainwindow/grid_table_model.h"
 #include "shell/app_context.h"
 #include "shell/qt_text.h"
@@ -118,6 +119,16 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
     m_settingsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     connect(m_keyFiles, &QComboBox::activated, this, &AnswerKeyArea::selectKeyFile);
+    // A key file dropped from a file manager is opened.
+    AcceptFileDrops(
+        this, [](const DroppedPaths& paths) { return SingleFileWithExtension(paths, ".CHO").has_value(); },
+        [this](const DroppedPaths& paths) {
+            m_keyGrid->finishEditing();
+            if (m_bench.keys().openFile(paths.front(), m_prompter))
+                m_keyModel->setShown(true);
+            refresh();
+            Q_EMIT tablesChanged();
+        });
     connect(m_templates, &QComboBox::activated, this, &AnswerKeyArea::chooseTemplate);
     connect(m_standards, &QComboBox::activated, this, &AnswerKeyArea::chooseStandard);
     connect(m_save, &QPushButton::clicked, this, [this] {

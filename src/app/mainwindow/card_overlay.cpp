@@ -95,6 +95,24 @@ CardOverlay MakeCardOverlay(const OverlayCard& reading, const CardTemplate& card
                 centreOf(Along(cardTemplate.examPositions[d], k, cardTemplate.examVertical), overlay.marked);
         }
     }
+    // Wrong answers: what was marked, and the key's options beside it.
+    const auto optionCells = [&](std::size_t q, const std::string& digits, std::vector<QPointF>& into) {
+        const GridPos first = cardTemplate.answerPositions[q];
+        for (char digit : digits) {
+            const int option = digit - '0';
+            if (option >= 1 && option <= cardTemplate.options)
+                centreOf(Along(first, option - 1, cardTemplate.answersVertical), into);
+        }
+    };
+    for (int q : reading.wrongQuestions) {
+        const std::size_t at = static_cast<std::size_t>(q - 1);
+        if (q < 1 || at >= cardTemplate.answerPositions.size())
+            continue;
+        if (at < reading.answers.size())
+            optionCells(at, reading.answers[at], overlay.wrong);
+        if (at < reading.keyAnswers.size())
+            optionCells(at, reading.keyAnswers[at], overlay.expected);
+    }
     // Answers: the marked options; every option of an unanswered question.
     for (std::size_t q = 0; q < reading.answers.size() && q < cardTemplate.answerPositions.size(); ++q) {
         const GridPos first = cardTemplate.answerPositions[q];

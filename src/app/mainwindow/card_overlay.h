@@ -20,6 +20,8 @@ struct CardOverlay {
     std::vector<QPointF> marked;   // cells read as marked (exam digits, answers)
     std::vector<QPointF> unanswered; // option cells of questions read as unanswered
     std::vector<QPointF> doubtful;   // every cell of the places the reader was not sure of
+    std::vector<QPointF> wrong;      // marked cells of the questions answered wrongly
+    std::vector<QPointF> expected;   // the key's cells of those questions
     double cellRadius = 4;         // half the distance between neighbouring cells
 };
 
@@ -33,6 +35,10 @@ struct OverlayCard {
     std::vector<std::string> answers; // question q at index q-1
     std::vector<int> doubtfulDigits;    // 1-based digit positions
     std::vector<int> doubtfulQuestions; // 1-based question numbers
+    // Questions whose answer differs from the key (1-based) and the key's
+    // answers (question q at index q-1), for drawing the wrong answers.
+    std::vector<int> wrongQuestions;
+    std::vector<std::string> keyAnswers;
 };
 
 // Builds the overlay of a graded card.

@@ -16,6 +16,8 @@ const QColor kMarkedColour(20, 170, 80, 150);
 const QColor kMarkedOutlineColour(20, 170, 80, 230);
 const QColor kUnansweredColour(240, 140, 0, 200);
 const QColor kDoubtfulColour(200, 0, 200, 220);
+const QColor kWrongColour(225, 20, 20, 235);
+const QColor kExpectedColour(20, 150, 40, 235);
 // A press that moves less than this is a click, not a drag.
 constexpr int kDragStart = 4;
 // One wheel notch.
@@ -53,6 +55,12 @@ void CardPicture::setOverlay(std::optional<CardOverlay> overlay)
 void CardPicture::setOverlayVisible(bool visible)
 {
     m_overlayVisible = visible;
+    update();
+}
+
+void CardPicture::setWrongAnswersVisible(bool visible)
+{
+    m_wrongVisible = visible;
     update();
 }
 
@@ -191,6 +199,19 @@ void CardPicture::paintOverlay(QPainter& painter, const QRectF& placed) const
     painter.setBrush(Qt::NoBrush);
     for (const QPointF& cell : overlay.unanswered)
         painter.drawEllipse(cell, r, r);
+    if (m_wrongVisible) {
+        // A wrong answer: a red ring over the mark; the key's answer: a dashed
+        // green ring, so both can be told apart in any style.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(kWrongColour, pen * 1.6));
+        for (const QPointF& cell : overlay.wrong)
+            painter.drawEllipse(cell, r * 1.3, r * 1.3);
+        QPen dashed(kExpectedColour, pen * 1.6);
+        dashed.setStyle(Qt::DashLine);
+        painter.setPen(dashed);
+        for (const QPointF& cell : overlay.expected)
+            painter.drawEllipse(cell, r * 1.3, r * 1.3);
+    }
     // The places the reader was not sure of: a wider ring of their own colour.
     painter.setPen(QPen(kDoubtfulColour, pen * 2.0));
     for (const QPointF& cell : overlay.doubtful)

@@ -47,10 +47,15 @@ public:
 
     void setOverlay(std::optional<CardOverlay> overlay);
     bool hasOverlay() const { return m_overlay.has_value(); }
+    const std::optional<CardOverlay>& overlay() const { return m_overlay; }
     void setOverlayVisible(bool visible);
     bool overlayVisible() const { return m_overlayVisible; }
     void setOverlayStyle(OverlayStyle style);
     OverlayStyle overlayStyle() const { return m_overlayStyle; }
+    // Rings the wrong answers in red and the key's answers of those
+    // questions in green (dashed), beside what was read.
+    void setWrongAnswersVisible(bool visible);
+    bool wrongAnswersVisible() const { return m_wrongVisible; }
     // 0..1 (clamped); 1 draws the overlay's colours as they are.
     void setOverlayOpacity(double opacity);
     double overlayOpacity() const { return m_overlayOpacity; }
@@ -93,6 +98,7 @@ private:
     bool m_overlayVisible = true;
     OverlayStyle m_overlayStyle = OverlayStyle::Outline;
     double m_overlayOpacity = 1.0;
+    bool m_wrongVisible = true;
 
     double m_zoom = 1.0;
     QPointF m_origin; // where the picture's top-left corner lies in the widget

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -28,6 +31,7 @@
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/card_picture.h"
 #include "mainwindow/editable_grid.h"
+#include "mainwindow/file_drop.h"
 #include "mainwindow/folder_watcher.h"
 #include "mainwindow/grading_run.h"
 #include "mainwindow/grid_table_model.h"
@@ -42,6 +46,8 @@ namespace {
 
 // Grading grid: image file, status, exam number, card score, then the items.
 constexpr int kFixedColumns = 4;
+constexpr int kImageGridColumn = 0;
+constexpr int kStatusGridColumn = 1;
 constexpr int kExamNumberGridColumn = 2; // 0-based grid column of the exam number
 const QList<int> kWidthsTwips{3000, 2500, 1200, 700};
 constexpr int kItemWidthTwips = 1000;
@@ -53,11 +59,12 @@ const QColor kNormalRow(Qt::white);
 // A card read, but with places the reader was not sure of.
 const QColor kReviewRow(255, 214, 140);
 
-// The zoomed picture's margins in the area, in twips.
-constexpr int kZoomLeft = 100;
-constexpr int kZoomTop = 300;
-constexpr int kZoomWidthLess = 200;
-constexpr int kZoomHeightLess = 400;
+// The area's margin in pixels; the enlarged picture keeps it too.
+constexpr int kMargin = 6;
+
+// The overlay's opacity goes no lower than this percentage: below it the
+// overlay would be as good as hidden, which its check box does.
+constexpr int kMinOverlayPercent = 20;
 
 // A run's latest card is drawn at most this often, so a fast run is not slowed
 // down by decoding pictures nobody can follow.
@@ -75,6 +82,15 @@ QImage LoadPicture(const Workbench& bench, const QString& file)
 }
 
 } // namespace
+
+std::pair<QString, QString> SplitImagePath(const QString& path)
+{
+    // Lists saved on other systems may hold backslashes.
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (cut < 0)
+        return {QString(), path};
+    return {path.left(std::max<qsizetype>(cut, 1)), path.mid(cut + 1)};
+}
 
 GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent)
     : Area(QStringLiteral("FrameYueJuan"), context, bench, prompter, parent),
@@ -99,6 +115,9 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
       m_progressBar(new QProgressBar(m_progressFrame)),
       m_progressLabel(new QLabel(m_progressFrame)),
       m_showOverlay(new QCheckBox(this)),
+      m_showWrong(new QCheckBox(this)),
+      m_overlayStyle(new QComboBox(this)),
+      m_overlayOpacity(new QSlider(Qt::Horizontal, this)),
       m_picture(new CardPicture(this)),
       m_pictureSlot(new QWidget(this)),
       m_pictureMenu(new QMenu(this)),
@@ -123,6 +142,16 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     m_progressFrame->hide();
     m_showOverlay->setObjectName(QStringLiteral("ChkShiBie"));
     m_showOverlay->setChecked(true);
+    // How what was read is drawn: rings leave the pencil visible; the slider
+    // lightens it further.
+    m_showWrong->setObjectName(QStringLiteral("ChkCuoTi"));
+    m_showWrong->setChecked(true);
+    m_overlayStyle->setObjectName(QStringLiteral("CombTuCeng"));
+    m_overlayStyle->addItems({QString(), QString()});
+    m_overlayOpacity->setObjectName(QStringLiteral("SldTouMingDu"));
+    m_overlayOpacity->setRange(kMinOverlayPercent, 100);
+    m_overlayOpacity->setValue(100);
+    m_overlayOpacity->setMinimumWidth(60);
     m_answersLabel->setObjectName(QStringLiteral("LabKaoShengDaAn"));
     m_answersGrid->setObjectName(QStringLiteral("GridDaAn"));
     m_stop->setEnabled(false);
@@ -132,10 +161,19 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     m_model->setText([this](int row, int column) {
         const GradedCard& card = m_bench.cardAtGrid(row);
         QString text = ToQString(GradingCellText(card, column + 1, m_bench.statusTexts()));
+        // The file name in full; its folder is in the tool tip.
+        if (column == kImageGridColumn)
+            return SplitImagePath(text).second;
         // A card that needs review says why beside its status.
         if (column + 1 == kStatusColumn && card.needsReview())
             text += QStringLiteral(" (") + reviewReason(card) + QStringLiteral(")");
         return text;
+    });
+    m_model->setToolTip([this](int row, int column) {
+        if (column != kImageGridColumn)
+            return QString();
+        return QDir::toNativeSeparators(
+            SplitImagePath(ToQString(m_bench.cardAtGrid(row).image)).first);
     });
     m_model->setBackground([this](int row, int column) -> QColor {
         if (column >= kFixedColumns)
@@ -156,12 +194,15 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    showSortOrder(-1, false);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (isRunning())
             return;
         m_grid->finishEditing();
         m_bench.sortGradingByHeader(section + 1);
         m_model->refresh();
+        showSortOrder(section, m_bench.sortDescending());
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -214,9 +255,20 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
         if (on && !m_picture->hasOverlay() && m_shownRow > 0)
             requestOverlay();
     });
+    connect(m_showWrong, &QCheckBox::toggled, m_picture, &CardPicture::setWrongAnswersVisible);
+    connect(m_overlayStyle, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_picture->setOverlayStyle(index == 1 ? CardPicture::OverlayStyle::Filled : CardPicture::OverlayStyle::Outline);
+    });
+    connect(m_overlayOpacity, &QSlider::valueChanged, this,
+            [this](int percent) { m_picture->setOverlayOpacity(percent / 100.0); });
     connect(m_picture, &CardPicture::clicked, this, &GradingArea::toggleZoom);
     connect(m_picture, &CardPicture::contextMenuRequested, this, &GradingArea::showPictureMenu);
     m_pictureSlot->installEventFilter(this);
+    // Card files and folders dropped from a file manager are graded.
+    AcceptFileDrops(
+        this, [this](const DroppedPaths& paths) { return !isRunning() && HoldsCards(paths); },
+        [this](const DroppedPaths& paths) { gradeDropped(paths); });
+    m_grid->viewport()->installEventFilter(this);
 
     // Buttons.
     connect(m_camera, &QPushButton::clicked, this, &GradingArea::cameraRequested);
@@ -232,16 +284,7 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     connect(m_stop, &QPushButton::clicked, this, &GradingArea::stopRun);
     connect(m_continue, &QPushButton::clicked, this, &GradingArea::continueGrading);
     connect(m_gradeAll, &QPushButton::clicked, this, &GradingArea::gradeAllAgain);
-    connect(m_deleteAll, &QPushButton::clicked, this, [this] {
-        m_grid->cancelEditing();
-        m_bench.deleteAllCards(m_prompter);
-        m_shownFile.clear();
-        m_picture->setImage({});
-        m_answers.clear();
-        m_answersModel->refresh();
-        refresh();
-        Q_EMIT tablesChanged();
-    });
+    connect(m_deleteAll, &QPushButton::clicked, this, &GradingArea::deleteAll);
     connect(m_regrade, &QPushButton::clicked, this, &GradingArea::regradeSelected);
     connect(m_deleteCard, &QPushButton::clicked, this, &GradingArea::deleteSelected);
     connect(m_editImage, &QPushButton::clicked, this, &GradingArea::editSelected);
@@ -277,25 +320,29 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     buttons->addWidget(m_countLabel);
     buttons->addWidget(m_progressFrame);
     buttons->addWidget(m_showOverlay);
+    buttons->addWidget(m_showWrong);
+    auto* overlayRow = new QHBoxLayout;
+    overlayRow->addWidget(m_overlayStyle);
+    overlayRow->addWidget(m_overlayOpacity, 1);
+    buttons->addLayout(overlayRow);
     buttons->addStretch(1);
 
+    // The answers of the selected card run the full height at the right, so
+    // the enlarged picture can take everything left of them.
     auto* answers = new QVBoxLayout;
     answers->addWidget(m_answersLabel);
     answers->addWidget(m_answersGrid, 1);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_pictureSlot, 1);
-    top->addLayout(answers);
-
-    auto* right = new QVBoxLayout;
+    auto* middle = new QVBoxLayout;
     // The picture takes three fifths of the height.
-    right->addLayout(top, 3);
-    right->addWidget(m_grid, 2);
+    middle->addWidget(m_pictureSlot, 3);
+    middle->addWidget(m_grid, 2);
 
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->addLayout(buttons);
-    layout->addLayout(right, 1);
+    layout->addLayout(middle, 1);
+    layout->addLayout(answers);
     m_picture->raise();
 }
 
@@ -328,6 +375,9 @@ void GradingArea::applyCaptions()
     m_editImage->setText(m_context.text(LangKey{"main", "XIUGAITUXIANG"}));
     m_findLabel->setText(m_context.text(LangKey{"main", "ANKAOHAOCHAZHAO"}));
     m_showOverlay->setText(m_context.text(LangKey{"main", "XIANSHISHIBIEJIEGUO"}));
+    m_showWrong->setText(m_context.text(LangKey{"main", "XIANSHICUOTI"}));
+    m_overlayStyle->setItemText(0, m_context.text(LangKey{"main", "TUCENGLUNKUO"}));
+    m_overlayStyle->setItemText(1, m_context.text(LangKey{"main", "TUCENGTIANCHONG"}));
     m_zoomAction->setText(m_context.text(LangKey{"main", "FANGDASUOXIAO"}));
     m_regradeAction->setText(m_context.text(LangKey{"main", "DANZHANGYUEJUAN"}));
     m_deleteAction->setText(m_context.text(LangKey{"main", "SHANCHUTUXIANG"}));
@@ -365,6 +415,9 @@ void GradingArea::applyToolTips()
     m_grid->setToolTip(m_context.text(LangKey{"TOOLTIP", "YUEJUANGRIDWENJIAN"}));
     m_findText->setToolTip(m_context.text(LangKey{"TOOLTIP", "QINGSHURUKAOHAO"}));
     m_find->setToolTip(m_context.text(LangKey{"TOOLTIP", "KAISHICHAZHAO"}));
+    m_showWrong->setToolTip(m_context.text(LangKey{"TOOLTIP", "XIANSHICUOTI"}));
+    m_overlayStyle->setToolTip(m_context.text(LangKey{"TOOLTIP", "TUCENGYANGSHI"}));
+    m_overlayOpacity->setToolTip(m_context.text(LangKey{"TOOLTIP", "TUCENGTOUMINGDU"}));
 }
 
 void GradingArea::updateHeaders()
@@ -384,6 +437,27 @@ void GradingArea::updateHeaders()
             widths << kItemWidthTwips;
         m_grid->setColumnWidthsTwips(widths);
     }
+    fitColumns();
+}
+
+void GradingArea::fitColumns()
+{
+    const int columns = m_model->columnCount();
+    if (columns <= kStatusGridColumn)
+        return;
+    const QHeaderView* header = m_grid->horizontalHeader();
+    const auto contentsWidth = [this, header](int column) {
+        return std::max(static_cast<QAbstractItemView*>(m_grid)->sizeHintForColumn(column),
+                        header->sectionSizeHint(column));
+    };
+    m_grid->setColumnWidth(kImageGridColumn, std::max(Twips(kWidthsTwips[kImageGridColumn]), contentsWidth(kImageGridColumn)));
+    int others = 0;
+    for (int column = 0; column < columns; ++column)
+        if (column != kStatusGridColumn)
+            others += m_grid->columnWidth(column);
+    const int status = std::max({Twips(kWidthsTwips[kStatusGridColumn]), contentsWidth(kStatusGridColumn),
+                                 m_grid->viewport()->width() - others});
+    m_grid->setColumnWidth(kStatusGridColumn, status);
 }
 
 void GradingArea::updateCountLabel(int count)
@@ -438,7 +512,14 @@ void GradingArea::refresh()
         m_bench.checkExamNumbers();
     updateHeaders();
     m_model->refresh();
+    fitColumns();
     updateCountLabel(m_bench.gradingList().rowCount());
+}
+
+void GradingArea::showSortOrder(int column, bool descending)
+{
+    // No column (-1) shows no arrow.
+    m_grid->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 int GradingArea::selectedGridRow() const
@@ -495,8 +576,13 @@ void GradingArea::requestOverlay()
         card.doubtfulDigits = graded.doubt->examDigits;
         card.doubtfulQuestions = graded.doubt->questions;
     }
-    for (int q = 1; q <= m_bench.answerKey().questionCount; ++q)
+    for (int q = 1; q <= m_bench.answerKey().questionCount; ++q) {
         card.answers.push_back(m_bench.answers().at(m_shownRow, q));
+        card.keyAnswers.push_back(m_bench.answerKey().answer(q));
+    }
+    for (const ExamineeAnswerRow& line : m_bench.examineeAnswers(m_shownRow))
+        if (line.differs)
+            card.wrongQuestions.push_back(line.question);
     // The cells are placed on a thread of their own with copies of what it
     // needs; the result comes back through the application object, which
     // outlives this area, and is dropped when the area has gone or shows
@@ -538,6 +624,7 @@ void GradingArea::showPicture(const QImage& picture)
 void GradingArea::cardsAdded(int listRow)
 {
     refresh();
+    showSortOrder(-1, false); // the new rows came at the end
     const int gridRow = m_bench.gradingList().gridRowOf(listRow);
     if (gridRow > 0)
         selectGridRow(gridRow);
@@ -562,6 +649,7 @@ void GradingArea::gradeImageFile(const QString& file)
     m_grid->finishEditing();
     m_bench.gradeImageFile(QStringToPath(file), m_prompter);
     refresh();
+    showSortOrder(kStatusGridColumn, false);
     selectGridRow(m_bench.gradingList().gridRowOf(m_bench.currentRow()));
     Q_EMIT tablesChanged();
 }
@@ -579,6 +667,30 @@ void GradingArea::gradeFolder(const QString& folder)
     const std::filesystem::path path = QStringToPath(folder);
     startRun([this, path](Prompter& prompter, std::stop_token stop, const RunProgress& progress) {
         return m_bench.gradeFolder(path, prompter, stop, progress);
+    });
+}
+
+void GradingArea::gradeDropped(const DroppedPaths& paths)
+{
+    if (isRunning())
+        return;
+    std::error_code error;
+    // One folder: a folder run, remembered as the last folder. One picture
+    // file: graded as the open-file button does. Anything more: one run over
+    // all their cards.
+    if (paths.size() == 1 && std::filesystem::is_directory(paths.front(), error)) {
+        gradeFolder(PathToQString(paths.front()));
+        return;
+    }
+    const DroppedPaths images = CardImagesOf(paths);
+    if (images.empty())
+        return;
+    if (images.size() == 1 && paths.size() == 1 && images.front() == paths.front()) {
+        gradeImageFile(PathToQString(images.front()));
+        return;
+    }
+    startRun([this, images](Prompter&, std::stop_token stop, const RunProgress& progress) {
+        return m_bench.gradeFiles(images, stop, progress);
     });
 }
 
@@ -702,6 +814,8 @@ void GradingArea::onRunFinished()
     m_answersModel->thaw();
     setControlsEnabled(true);
     refresh();
+    // Every run ends sorted by status; a run over dropped files as well.
+    showSortOrder(kStatusGridColumn, false);
     const int gridRow = m_bench.gradingList().gridRowOf(m_bench.currentRow());
     if (gridRow > 0)
         selectGridRow(gridRow);
@@ -750,10 +864,31 @@ void GradingArea::deleteSelected()
     m_grid->finishEditing();
     m_bench.deleteSelectedCard(gridRow, m_prompter);
     refresh();
+    showSortOrder(kStatusGridColumn, false);
     m_shownFile.clear();
     m_picture->setImage({});
     m_answers.clear();
     m_answersModel->refresh();
+    Q_EMIT tablesChanged();
+}
+
+void GradingArea::deleteAll()
+{
+    if (isRunning())
+        return;
+    m_grid->cancelEditing();
+    // The list is the work of a session: emptying it is asked first, with the
+    // number of cards, No being the default.
+    const int cards = m_bench.gradingList().rowCount();
+    if (cards > 0 && !m_prompter.askYesNo(LangKey{"main", "QUEDINGSHANCHUQUANBUDATIKA"}, " " + std::to_string(cards), true))
+        return;
+    m_bench.deleteAllCards(m_prompter);
+    showSortOrder(-1, false);
+    m_shownFile.clear();
+    m_picture->setImage({});
+    m_answers.clear();
+    m_answersModel->refresh();
+    refresh();
     Q_EMIT tablesChanged();
 }
 
@@ -796,8 +931,11 @@ void GradingArea::toggleZoom()
 void GradingArea::placePicture()
 {
     if (m_zoomed) {
-        m_picture->setGeometry(Twips(kZoomLeft), Twips(kZoomTop), width() - Twips(kZoomWidthLess),
-                               height() - Twips(kZoomHeightLess));
+        // Everything left of the answers column: the buttons, the list and
+        // the picture's own place, with no strip of them left showing; the
+        // answers of the card stay in view beside it.
+        const int right = std::min(m_answersLabel->x(), m_answersGrid->x()) - kMargin;
+        m_picture->setGeometry(kMargin, kMargin, std::max(right - kMargin, 1), std::max(height() - 2 * kMargin, 1));
         m_picture->raise();
     } else {
         m_picture->setGeometry(m_pictureSlot->geometry());
@@ -814,6 +952,8 @@ bool GradingArea::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pictureSlot && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         placePicture();
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     return Area::eventFilter(watched, event);
 }
 

@@ -7,6 +7,10 @@
 // not read normally, header clicks sort) and the examinee-answers grid of the
 // selected card.
 
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include <QImage>
 #include <QPointer>
 
@@ -15,6 +19,8 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QSlider;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +36,11 @@ class EditableGrid;
 class FolderWatcher;
 class GradingRun;
 class GridTableModel;
+
+// The folder and the file name of a card's image path, split at its last
+// slash or backslash (a path without one is all file name; "/a.jpg" has the
+// folder "/").
+std::pair<QString, QString> SplitImagePath(const QString& path);
 
 class GradingArea : public Area {
     Q_OBJECT
@@ -61,6 +72,10 @@ public:
     bool watchFolder(const QString& folder, int settleMilliseconds = 1000);
     void stopWatching();
     bool isWatching() const;
+    // Grades what was dropped on the area: one folder as a folder run, one
+    // card file as one file, anything else as one run over all the cards of
+    // the dropped files and folders.
+    void gradeDropped(const std::vector<std::filesystem::path>& paths);
     void continueGrading();
     void gradeAllAgain();
     void stopRun();
@@ -77,6 +92,9 @@ public Q_SLOTS:
     void toggleZoom();
     void regradeSelected();
     void deleteSelected();
+    // "Remove all cards": asks first (with the number of cards), then empties
+    // the grading list; the image files stay.
+    void deleteAll();
     void editSelected();
     void findExamNumber();
 
@@ -110,6 +128,11 @@ private:
     // The short reason a card needs review ("check questions 12, 40").
     QString reviewReason(const GradedCard& card) const;
     void updateHeaders();
+    // The file-name column as wide as its names, the status column taking
+    // what is left of the grid's width.
+    void fitColumns();
+    // The arrow in the header of the column the list is sorted by.
+    void showSortOrder(int column, bool descending);
     void placePicture();
     void showPictureMenu(const QPoint& globalPosition);
 
@@ -135,6 +158,9 @@ private:
     QProgressBar* m_progressBar;
     QLabel* m_progressLabel;
     QCheckBox* m_showOverlay;
+    QCheckBox* m_showWrong;       // the wrong answers ringed beside what was read
+    QComboBox* m_overlayStyle;    // rings or filled cells
+    QSlider* m_overlayOpacity;    // percent
 
     CardPicture* m_picture;
     QWidget* m_pictureSlot; // where the reduced picture lies in the layout

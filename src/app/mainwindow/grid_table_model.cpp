@@ -136,6 +136,12 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_alignments[static_cast<std::size_t>(column)]);
+    case Qt::ToolTipRole: {
+        if (!m_toolTip)
+            return {};
+        const QString tip = m_toolTip(row, column);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     default:
         return {};
     }

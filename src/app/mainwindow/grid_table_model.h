@@ -38,6 +38,8 @@ public:
     // The text an edit box starts with (default: the shown text).
     void setEditText(TextFn text) { m_editText = std::move(text); }
     void setBackground(ColourFn colour) { m_background = std::move(colour); }
+    // The tool tip of a cell (empty: none); not kept while frozen.
+    void setToolTip(TextFn toolTip) { m_toolTip = std::move(toolTip); }
     void setEditable(EditableFn editable) { m_editable = std::move(editable); }
     void setCommit(CommitFn commit) { m_commit = std::move(commit); }
     void setColumnAlignment(int column, Qt::Alignment alignment);
@@ -74,6 +76,7 @@ private:
     TextFn m_text;
     TextFn m_editText;
     ColourFn m_background;
+    TextFn m_toolTip;
     EditableFn m_editable;
     CommitFn m_commit;
     bool m_shown = true;

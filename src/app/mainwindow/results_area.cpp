@@ -1,5 +1,8 @@
 #include "mainwindow/results_area.h"
 
+#include <charconv>
+#include <optional>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,6 +12,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/display_number.h"
+#include "common/text.h"
+#include "grading/statistics_inputs.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/grid_table_model.h"
 #include "mainwindow/item_statistics_view.h"
@@ -23,11 +29,61 @@ namespace {
 // Results grid: exam number, name, total, rank, card score, additional score,
 // then the items.
 const QList<int> kResultsWidthsTwips{1200, 1500, 1440, 800, 1000, 1600};
-constexpr int kResultsFixedColumns = 6;
 constexpr int kItemWidthTwips = 1000;
 // Item-analysis grid: question, answer, score value, score rate, A..G.
 const QList<int> kItemWidthsTwips{800, 1600, 600, 1000, 600, 600, 600, 600, 600, 600, 600};
 constexpr int kStatisticsWidthTwips = 1800;
+// Results grid columns shown as numbers: total, card score, additional score.
+constexpr int kResultsTotalColumn = 2;
+constexpr int kResultsRankColumn = 3;
+constexpr int kResultsCardScoreColumn = 4;
+constexpr int kResultsAdditionalColumn = 5;
+// Item-analysis grid: the score value, then the score rate and the options'
+// shares, whole percents.
+constexpr int kItemScoreColumn = 2;
+constexpr int kItemRateColumn = 3;
+constexpr int kItemFirstOptionColumn = 4;
+constexpr int kItemOptions = 7;
+
+// The value of a cell that holds a number and nothing else.
+std::optional<double> NumberIn(const std::string& cell)
+{
+    const std::string text = Trim(cell);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A number of a table as the window shows it: two decimals at most (the files
+// keep every digit). A cell that is not a number (blank, a word) is shown as
+// it is.
+QString DisplayNumber(const std::string& cell)
+{
+    const std::optional<double> value = NumberIn(cell);
+    return value ? ToQString(FormatDisplayNumber(*value)) : ToQString(cell);
+}
+
+QString DisplayPercent(const std::string& cell)
+{
+    const std::optional<double> value = NumberIn(cell);
+    return value ? ToQString(FormatDisplayPercent(*value)) : ToQString(cell);
+}
+
+// Every column at least its stated width, wider when its header or the
+// rows in view need it.
+void FitColumns(QTableView* grid, const QList<int>& twips, int otherTwips)
+{
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (grid->isColumnHidden(column))
+            continue;
+        const int stated = Twips(column < twips.size() ? twips[column] : otherTwips);
+        grid->setColumnWidth(column, std::max({stated, header->sectionSizeHint(column),
+                                               static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column)}));
+    }
+}
 
 QTableView* MakeGrid(const char* name, QWidget* parent)
 {
@@ -68,12 +124,21 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     m_files->setMinimumContentsLength(16);
 
     m_resultsModel->setRowCount([this] { return m_bench.results().rowCount(); });
-    m_resultsModel->setText(
-        [this](int row, int column) { return ToQString(m_bench.resultsGridCell(row, column + 1)); });
+    m_resultsModel->setText([this](int row, int column) {
+        const std::string& cell = m_bench.resultsGridCell(row, column + 1);
+        switch (column) {
+        case kResultsTotalColumn:
+        case kResultsCardScoreColumn:
+        case kResultsAdditionalColumn: return DisplayNumber(cell);
+        default: return ToQString(cell);
+        }
+    });
     m_resultsGrid->setModel(m_resultsModel);
+    m_resultsGrid->horizontalHeader()->setSortIndicatorShown(true);
     connect(m_resultsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         m_bench.sortResultsByHeader(section + 1);
         m_resultsModel->refresh();
+        m_resultsGrid->horizontalHeader()->setSortIndicator(section, sortOrder());
     });
 
     m_itemModel->setRowCount([this] { return static_cast<int>(m_items.size()); });
@@ -82,24 +147,31 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
         switch (column) {
         case 0: return QString::number(line.question);
         case 1: return ToQString(line.answerLetters);
-        case 2: return ToQString(line.scoreValue);
-        default: return ToQString(line.percentages[static_cast<std::size_t>(column - 3)]);
+        case kItemScoreColumn: return DisplayNumber(line.scoreValue);
+        default: return DisplayPercent(line.percentages[static_cast<std::size_t>(column - kItemRateColumn)]);
         }
     });
     m_itemGrid->setModel(m_itemModel);
+    m_itemGrid->horizontalHeader()->setSortIndicatorShown(true);
     connect(m_itemGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         m_bench.sortItemAnalysisByHeader(section);
         m_items = m_bench.itemAnalysisRows();
         m_itemModel->refresh();
+        m_itemGrid->horizontalHeader()->setSortIndicator(section, sortOrder());
     });
 
-    m_statisticsModel->setRowCount([this] { return static_cast<int>(m_statistics.size()); });
-    m_statisticsModel->setText([this](int row, int) {
-        const StatisticsCell& cell = m_statistics[static_cast<std::size_t>(row - 1)];
-        return ToQString(StatisticsCellText(cell, m_context.language()));
+    // The statistics as a panel of two pairs of columns: each figure beside
+    // its label on the left, the score bands with their counts on the right.
+    m_statisticsModel->setRowCount(
+        [this] { return static_cast<int>(std::max(m_statisticsLeft.size(), m_statisticsRight.size())); });
+    m_statisticsModel->setText([this](int row, int column) {
+        const auto& side = column < 2 ? m_statisticsLeft : m_statisticsRight;
+        if (static_cast<std::size_t>(row) > side.size())
+            return QString();
+        const StatisticsLine& line = side[static_cast<std::size_t>(row - 1)];
+        return column % 2 == 0 ? line.label : line.value;
     });
     m_statisticsGrid->setModel(m_statisticsModel);
-    m_statisticsGrid->horizontalHeader()->hide();
     m_statisticsGrid->setSelectionMode(QAbstractItemView::NoSelection);
 
     connect(m_files, &QComboBox::activated, this, &ResultsArea::selectResultsFile);
@@ -149,6 +221,7 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     m_analysisTabs->addTab(m_itemStatistics, QString());
     connect(m_itemStatistics, &ItemStatisticsView::regraded, this, [this] {
         reloadAnalysis();
+        resetSortArrows();
         Q_EMIT tablesChanged();
     });
 
@@ -178,8 +251,12 @@ void ResultsArea::applyCaptions()
         m_itemModel->setColumnAlignment(column, column == 1 ? Qt::AlignLeft | Qt::AlignVCenter
                                                             : Qt::AlignRight | Qt::AlignVCenter);
     SetColumnWidthsTwips(m_itemGrid, kItemWidthsTwips);
-    m_statisticsModel->setHeaders({QString()});
-    m_statisticsGrid->horizontalHeader()->setStretchLastSection(true);
+    m_statisticsModel->setHeaders({m_context.text(LangKey{"main", "TONGJIXIANGMU"}),
+                                   m_context.text(LangKey{"main", "SHUZHI"}),
+                                   m_context.text(LangKey{"main", "FENSHUDUAN"}),
+                                   m_context.text(LangKey{"main", "RENSHU"})});
+    for (int column : {1, 3})
+        m_statisticsModel->setColumnAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     fitStatisticsWidth();
     m_analysisTabs->setTabText(0, m_context.text(LangKey{"main", "SHIJUANFENXI"}));
     m_analysisTabs->setTabText(1, m_context.text(LangKey{"frmItemStatistics", "TIMUTONGJI"}));
@@ -211,35 +288,80 @@ void ResultsArea::updateHeaders()
     const int items = m_bench.additionalItemCount();
     for (int item = 1; item <= items; ++item)
         headers << ToQString(m_bench.additionalItemName(item));
-    const bool columnsChanged = headers.size() != m_resultsModel->headers().size();
     m_resultsModel->setHeaders(headers);
-    for (int column : {2, 3, 4, 5})
+    for (int column : {kResultsTotalColumn, kResultsRankColumn, kResultsCardScoreColumn, kResultsAdditionalColumn})
         m_resultsModel->setColumnAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    if (columnsChanged) {
-        SetColumnWidthsTwips(m_resultsGrid, kResultsWidthsTwips);
-        for (int column = kResultsFixedColumns; column < headers.size(); ++column)
-            m_resultsGrid->setColumnWidth(column, Twips(kItemWidthTwips));
-    }
 }
 
 void ResultsArea::reloadAnalysis()
 {
     m_items = m_bench.itemAnalysisRows();
-    m_statistics = m_bench.statisticsGrid();
+    fillStatistics(m_bench.statisticsGrid());
     updateHeaders();
     m_resultsModel->refresh();
     m_itemModel->refresh();
     m_statisticsModel->refresh();
+    // Options the card does not have (E to G on a card of four) are hidden.
+    const int options = OptionsPerQuestion(m_bench);
+    for (int k = 0; k < kItemOptions; ++k)
+        m_itemGrid->setColumnHidden(kItemFirstOptionColumn + k, options >= 1 && options <= kItemOptions && k >= options);
+    FitColumns(m_resultsGrid, kResultsWidthsTwips, kItemWidthTwips);
+    FitColumns(m_itemGrid, kItemWidthsTwips, kItemWidthTwips);
     fitStatisticsWidth();
     m_itemStatistics->reload();
 }
 
+void ResultsArea::fillStatistics(const std::vector<StatisticsCell>& cells)
+{
+    // The grid of the statistics holds each label above its value; here each
+    // value goes beside its label. A label followed by another label is the
+    // heading of the score bands: the bands go to the right-hand pair, whose
+    // column headers say what they are.
+    m_statisticsLeft.clear();
+    m_statisticsRight.clear();
+    const auto isLabel = [](const StatisticsCell& cell) { return !cell.label.key.empty() || cell.bandUpper != 0; };
+    const auto isBlank = [&](const StatisticsCell& cell) { return !isLabel(cell) && cell.text.empty(); };
+    bool bands = false;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const StatisticsCell& label = cells[i];
+        if (isBlank(label))
+            continue;
+        const bool paired = i + 1 < cells.size() && !isLabel(cells[i + 1]);
+        if (!paired) {
+            bands = true; // the heading: the column headers stand for it
+            continue;
+        }
+        const StatisticsCell& value = cells[++i];
+        StatisticsLine line{ToQString(StatisticsCellText(label, m_context.language())), QString()};
+        if (label.label.key == "JIGELV")
+            line.value = DisplayPercent(value.text);
+        else
+            line.value = DisplayNumber(value.text);
+        (bands || label.bandUpper != 0 ? m_statisticsRight : m_statisticsLeft).push_back(std::move(line));
+    }
+}
+
+Qt::SortOrder ResultsArea::sortOrder() const
+{
+    return m_bench.sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
+
+void ResultsArea::resetSortArrows()
+{
+    // After an analysis pass the results stand in rank order, the questions
+    // in their own order.
+    m_resultsGrid->horizontalHeader()->setSortIndicator(kResultsRankColumn, Qt::AscendingOrder);
+    m_itemGrid->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+}
+
 void ResultsArea::fitStatisticsWidth()
 {
-    // At least the stated width; wider when a label or a value needs it.
-    const int contents = static_cast<QAbstractItemView*>(m_statisticsGrid)->sizeHintForColumn(0);
-    m_statisticsGrid->setFixedWidth(std::max(Twips(kStatisticsWidthTwips), contents)
-                                    + m_statisticsGrid->verticalScrollBar()->sizeHint().width()
+    // Each column as wide as its texts; the labels at least the stated width.
+    FitColumns(m_statisticsGrid, {kStatisticsWidthTwips, 0, 0, 0}, 0);
+    int width = 0;
+    for (int column = 0; column < m_statisticsModel->columnCount(); ++column)
+        width += m_statisticsGrid->columnWidth(column);
+    m_statisticsGrid->setFixedWidth(width + m_statisticsGrid->verticalScrollBar()->sizeHint().width()
                                     + 2 * m_statisticsGrid->frameWidth());
 }
 
@@ -247,6 +369,7 @@ void ResultsArea::enter()
 {
     m_bench.enterResultsArea();
     reloadAnalysis();
+    resetSortArrows();
 }
 
 void ResultsArea::refresh()
@@ -261,6 +384,7 @@ void ResultsArea::selectResultsFile(int entry)
         return;
     m_bench.selectResultsFile(entry, m_prompter);
     refresh();
+    resetSortArrows();
     Q_EMIT tablesChanged();
     Q_EMIT resultsLoaded();
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <QString>
+
 #include "shell/core_api.h"
 #include "mainwindow/area.h"
 
@@ -51,6 +53,10 @@ private:
     void updateHeaders();
     void reloadAnalysis();
     void fitStatisticsWidth();
+    void fillStatistics(const std::vector<StatisticsCell>& cells);
+    // The order of the shared sort-direction flag.
+    Qt::SortOrder sortOrder() const;
+    void resetSortArrows();
 
     QComboBox* m_files;
     QPushButton* m_save;
@@ -69,7 +75,13 @@ private:
     QTabWidget* m_analysisTabs;
     ItemStatisticsView* m_itemStatistics;
     std::vector<ItemAnalysisRow> m_items;
-    std::vector<StatisticsCell> m_statistics;
+    // One line of the statistics panel: a label and its value.
+    struct StatisticsLine {
+        QString label;
+        QString value;
+    };
+    std::vector<StatisticsLine> m_statisticsLeft;  // the figures
+    std::vector<StatisticsLine> m_statisticsRight; // the score bands
 };
 
 } // namespace tallyon::app

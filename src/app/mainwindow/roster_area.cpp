@@ -12,6 +12,7 @@
 #include "shell/core_api.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/editable_grid.h"
+#include "mainwindow/file_drop.h"
 #include "mainwindow/grid_table_model.h"
 #include "shell/app_context.h"
 #include "shell/qt_text.h"
@@ -51,6 +52,16 @@ RosterArea::RosterArea(const AppContext& context, Workbench& bench, Prompter& pr
     m_grid->setModel(m_model);
 
     connect(m_files, &QComboBox::activated, this, &RosterArea::selectRosterFile);
+    // A roster file dropped from a file manager is opened.
+    AcceptFileDrops(
+        this, [](const DroppedPaths& paths) { return SingleFileWithExtension(paths, ".TXT").has_value(); },
+        [this](const DroppedPaths& paths) {
+            m_grid->finishEditing();
+            if (m_bench.rosters().openFile(paths.front(), m_prompter))
+                m_model->setShown(true);
+            refresh();
+            Q_EMIT tablesChanged();
+        });
     connect(m_save, &QPushButton::clicked, this, [this] {
         m_grid->finishEditing();
         m_bench.rosters().save(m_prompter);

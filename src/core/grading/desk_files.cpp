@@ -58,6 +58,40 @@ bool SaveUnderNewName(Prompter& prompter, const DataFolder& data, std::string_vi
     return true;
 }
 
+bool OpenFileFromElsewhere(Prompter& prompter, const DataFolder& data, std::string_view folder,
+                           std::string_view extension, FileKind kind, const std::filesystem::path& file,
+                           FileList& list, const std::function<bool(int)>& choose)
+{
+    const std::string name = file.filename().string();
+    if (!EqualsIgnoreCase(file.extension().string(), extension))
+        return false;
+    const std::filesystem::path target = DeskFilePath(data, folder, name);
+    std::error_code error;
+    if (!std::filesystem::equivalent(file.parent_path(), target.parent_path(), error)) {
+        // A copy of a file from elsewhere; one of the same name is replaced
+        // only when the user says so.
+        if (std::filesystem::exists(target, error)
+            && !prompter.askYesNo(LangKey{"main", "WENJIANYICUNZAISHIFOUYAOFUGAI"}, "\n" + name))
+            return false;
+        const auto bytes = ReadFileBytes(file, kind);
+        if (!bytes) {
+            prompter.showMessage(LangKey{"main", "WENJIANWUFADAKAI"}, "\n" + file.string());
+            return false;
+        }
+        if (!WriteFileAtomic(target, *bytes)) {
+            prompter.showMessage(LangKey{"main", "WENJIANBAOCUNSHIBAI"}, "\n" + target.string());
+            return false;
+        }
+    }
+    int entry = 0;
+    for (int listed = 1; listed < list.count() && entry == 0; ++listed)
+        if (EqualsIgnoreCase(Trim(list.entry(listed)), name))
+            entry = listed;
+    if (entry == 0)
+        entry = list.append(name);
+    return choose(entry);
+}
+
 bool SaveSelectedFile(Prompter& prompter, const DataFolder& data, std::string_view folder, const FileList& list,
                       const std::function<bool(const std::filesystem::path&)>& write)
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
 #include "grading/file_list.h"
 #include "shell/data_folder.h"
 #include "shell/prompter.h"
@@ -32,6 +33,17 @@ bool MayLeaveFile(bool modified, const FileList& list, int entry, LangKey questi
 bool SaveUnderNewName(Prompter& prompter, const DataFolder& data, std::string_view folder, std::string_view extension,
                       FileList& list, bool refuseBlankWithMessage, const std::function<bool(const std::string&)>& write,
                       const std::function<void(int)>& selectNew);
+
+// Opens a file from anywhere (a file dropped on its area) as an entry of
+// `list`: a name not ending in `extension` (letter case ignored) does nothing;
+// a file outside `folder` is copied there first (one of the same name is
+// replaced only after "WENJIANYICUNZAISHIFOUYAOFUGAI" is answered Yes; a file
+// that cannot be read shows "WENJIANWUFADAKAI" and its path; a failed copy
+// "WENJIANBAOCUNSHIBAI"); the name joins the list when new and its entry is
+// handed to `choose`. True when `choose` opened it.
+bool OpenFileFromElsewhere(Prompter& prompter, const DataFolder& data, std::string_view folder,
+                           std::string_view extension, FileKind kind, const std::filesystem::path& file,
+                           FileList& list, const std::function<bool(int)>& choose);
 
 // Writes the file of the list's selected entry (> 0) through `write`; shows
 // "WENJIANBAOCUNSHIBAI" when that fails and "WENJIANYIBAOCUN" when it is written.

@@ -36,6 +36,12 @@ void KeyDesk::selectFile(int entry, Prompter& prompter)
     m_keyRead(outcome, KeySource::ListedFile, prompter);
 }
 
+bool KeyDesk::openFile(const std::filesystem::path& file, Prompter& prompter)
+{
+    return OpenFileFromElsewhere(prompter, m_data, kKeysFolder, ".CHO", FileKind::Ini, file, m_files,
+                                 [&](int entry) { return chooseFile(entry, prompter); });
+}
+
 bool KeyDesk::chooseFile(int entry, Prompter& prompter)
 {
     if (!MayLeaveFile(m_modified, m_files, entry, LangKey{"main", "SHIFOUBAOCUNDAAN"}, prompter,

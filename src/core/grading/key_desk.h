@@ -91,6 +91,12 @@ public:
     // stays, and a damaged one is reported).
     bool importHandOver(const std::filesystem::path& file, Prompter& prompter);
 
+    // Opens a key file from anywhere (a file dropped on the answer-key area):
+    // copied into "ShiJuan" when it lies elsewhere, listed, then chosen as
+    // chooseFile does (see OpenFileFromElsewhere). False for a name not
+    // ending in ".CHO" or when nothing was opened.
+    bool openFile(const std::filesystem::path& file, Prompter& prompter);
+
     // Answer-key grid row of question q (1..Q).
     KeyGridRow gridRow(int question) const;
     // Inserts an empty question after grid row `afterRow` (0 = header). At 500

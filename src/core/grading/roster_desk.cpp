@@ -151,6 +151,12 @@ void RosterDesk::setCell(int row, int column, std::string text)
     m_modified = true;
 }
 
+bool RosterDesk::openFile(const std::filesystem::path& file, Prompter& prompter)
+{
+    return OpenFileFromElsewhere(prompter, m_data, kRostersFolder, ".TXT", FileKind::Roster, file, m_files,
+                                 [&](int entry) { return chooseFile(entry, prompter); });
+}
+
 bool RosterDesk::chooseFile(int entry, Prompter& prompter)
 {
     if (!MayLeaveFile(m_modified, m_files, entry, LangKey{"main", "SHIFOUBAOCUNMINGCE"}, prompter,

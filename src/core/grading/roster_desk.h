@@ -4,6 +4,7 @@
 // unsaved edits. Rows and columns are 1-based, as the grid numbers them.
 // Messages and questions go through the Prompter by language key.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ public:
     // Yes saves first (a save that does not happen keeps everything), No drops
     // the edits, Cancel keeps them. False when nothing changed.
     bool chooseFile(int entry, Prompter& prompter);
+    // Opens a roster file from anywhere (a file dropped on the roster area):
+    // copied into "MingCe" when it lies elsewhere, listed, then chosen as
+    // chooseFile does (see OpenFileFromElsewhere). False for a name not
+    // ending in ".TXT" or when nothing was opened.
+    bool openFile(const std::filesystem::path& file, Prompter& prompter);
     // Entry 0 (or none): save as. Otherwise writes the file and shows
     // "WENJIANYIBAOCUN". True when the file was written.
     bool save(Prompter& prompter);

@@ -171,8 +171,9 @@ public:
     // Grades the "*.JPG" then the "*.BMP" files of a folder (each group in name
     // order, letter case of the extension ignored): reserves a row for each, then
     // reads them in list order until done or stopped. Rows left unread keep an
-    // empty status (continue picks them up). Ends with the notice
-    // "YUEJUANCHULIWANBI", the status sort and the exam-number check.
+    // empty status (continue picks them up). Ends with the status sort, the
+    // exam-number check and the notice "YUEJUANCHULIWANBI" (a stopped run: the
+    // message "YUEJUANYIZHONGZHI" followed by the number of cards read).
     RunSummary gradeFolder(const std::filesystem::path& folder, Prompter& prompter, std::stop_token stop = {},
                            const RunProgress& progress = {});
     // Grades the given image files as a folder run does, without messages (the
@@ -303,7 +304,10 @@ private:
     void applyTemplate(CardTemplate cardTemplate, int position);
     // Position in the template list of the template a key file names, or -1.
     int listedTemplate(std::string_view storedName) const;
-    void finishRun(Prompter& prompter);
+    // The status sort, the exam-number check and the run's last word: the
+    // notice "YUEJUANCHULIWANBI", or for a stopped run "YUEJUANYIZHONGZHI"
+    // followed by the number of cards read.
+    void finishRun(const RunSummary& summary, Prompter& prompter);
     // The page copies of set `base`, and the message of a save that misses some.
     Result<void> keepPageCopies(std::string_view base) const;
     static void reportPageCopies(const Result<void>& kept, Prompter& prompter);

@@ -16,11 +16,16 @@ GradingBasis Workbench::basis() const
     return GradingBasis{answerKey(), m_hasTemplate ? &m_template : nullptr, m_itemCount};
 }
 
-void Workbench::finishRun(Prompter& prompter)
+void Workbench::finishRun(const RunSummary& summary, Prompter& prompter)
 {
     sortGrading(kStatusColumn, false);
     checkExamNumbers();
-    prompter.showNotice(LangKey{"main", "YUEJUANCHULIWANBI"});
+    // A stopped run says so, with the number of cards it read: "finished"
+    // would hide the cards left unread.
+    if (summary.stopped)
+        prompter.showMessage(LangKey{"main", "YUEJUANYIZHONGZHI"}, " " + std::to_string(summary.read));
+    else
+        prompter.showNotice(LangKey{"main", "YUEJUANCHULIWANBI"});
 }
 
 RunSummary Workbench::gradeImageFile(const fs::path& image, Prompter& prompter)
@@ -67,7 +72,7 @@ RunSummary Workbench::gradeFolder(const fs::path& folder, Prompter& prompter, st
     const int skipped = summary.skipped;
     summary = m_grading.readRows(rows, done, static_cast<int>(rows.size()), basis(), stop, progress);
     summary.skipped = skipped;
-    finishRun(prompter);
+    finishRun(summary, prompter);
     if (skipped > 0)
         prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
     return summary;
@@ -98,7 +103,7 @@ RunSummary Workbench::continueGrading(Prompter& prompter, std::stop_token stop, 
     }
     const std::vector<int> rows = m_grading.rowsNotNormal();
     const RunSummary summary = m_grading.readRows(rows, rows, m_grading.list().rowCount(), basis(), stop, progress);
-    finishRun(prompter);
+    finishRun(summary, prompter);
     return summary;
 }
 
@@ -110,7 +115,7 @@ RunSummary Workbench::gradeAllAgain(Prompter& prompter, std::stop_token stop, co
     }
     const std::vector<int> rows = m_grading.allRows();
     const RunSummary summary = m_grading.readRows(rows, rows, m_grading.list().rowCount(), basis(), stop, progress);
-    finishRun(prompter);
+    finishRun(summary, prompter);
     return summary;
 }
 

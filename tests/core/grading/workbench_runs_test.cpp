@@ -119,6 +119,8 @@ TEST(GradingRuns, StopThenContinueReadsExactlyTheUnreadRows)
         });
         EXPECT_TRUE(first.stopped);
         EXPECT_EQ(first.read, 3) << threads;
+        // The run says it was stopped and how many cards it read.
+        EXPECT_EQ(b.prompter.calls, Calls{"message:YUEJUANYIZHONGZHI| 3"}) << threads;
         EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 10}, {2, 10}, {3, 10}}));
         EXPECT_EQ(b.bench.gradingList().rowCount(), 10);
         const auto statuses = b.column(kStatusColumn);
