@@ -85,6 +85,7 @@ struct FakeCard {
     std::vector<std::string> items;
     // The orientation the card decides itself; empty: it carries the previous one.
     std::optional<Orientation> own;
+    CardDoubt doubt; // what the reading says of its own doubt
 };
 
 class FakeReader {
@@ -134,6 +135,7 @@ public:
             for (int q = 1; q <= limit; ++q)
                 reading.answers.push_back(card.answers[static_cast<std::size_t>(q - 1)]);
             reading.items = card.items;
+            reading.doubt = card.doubt;
             return reading;
         };
     }
