@@ -6,7 +6,9 @@
 #include "core/grading/bench_fixture.h"
 #include "grading/hand_correction.h"
 #include "grading/review_file.h"
+#include "grading/review_place.h"
 #include "grading/review_queue.h"
+#include "template/card_renderer.h"
 #include "support/list_text.h"
 
 namespace tallyon {
@@ -353,6 +355,49 @@ TEST(NoCard, RowsWithoutACardAreMarkedAndCounted)
     EXPECT_EQ(cell.text, "1");
     LanguageTable language;
     EXPECT_EQ(StatisticsCellText(cell, language), "QIZHONGWUDATIKA 1");
+}
+
+// A place of a rendered card: its cells lie on the marks read, and the marked
+// ones are dark on the card's own scale while the others are light.
+TEST(ReviewPlace, CellsOfARenderedCard)
+{
+    test::DataDir data;
+    auto quiz = LoadCardTemplate(data.path(), "Quiz20");
+    ASSERT_TRUE(quiz);
+    CardMarks marks;
+    marks.examNumber = "20260417";
+    marks.answers = {"1", "13", ""};
+    RenderOptions options;
+    options.dpi = 120;
+    const Image page = RenderCard(*quiz, marks, options);
+    ReadOptions read;
+    const CardReading reading = ReadCard(page.view(), *quiz, read);
+    ASSERT_TRUE(reading.success);
+    const CellSamples samples = CellSamplesOf(page.view(), *quiz, GeometryOf(reading, read));
+    ASSERT_FALSE(samples.centres.empty());
+
+    const PlaceLook question = LookAtPlace(samples, *quiz, &reading.doubt, 2, reading.answers[1]);
+    ASSERT_EQ(question.cells.size(), static_cast<std::size_t>(quiz->options));
+    for (const PlaceCell& cell : question.cells) {
+        const bool mark = cell.value == 1 || cell.value == 3;
+        EXPECT_EQ(cell.marked, mark) << cell.value;
+        EXPECT_EQ(cell.darkness > 0.7, mark) << cell.value << ": " << cell.darkness;
+        EXPECT_LT(cell.darkness, mark ? 1.01 : 0.3) << cell.value;
+    }
+    EXPECT_GT(question.cellRadius, 2);
+    EXPECT_GT(question.cells[1].x, question.cells[0].x) << "options run across";
+
+    // Without a doubt naming digits, every digit's ten cells; the digits read
+    // are marked.
+    const PlaceLook exam = LookAtPlace(samples, *quiz, nullptr, kExamNumberPlace, reading.examNumber);
+    EXPECT_EQ(exam.cells.size(), 10 * quiz->examPositions.size());
+    std::string marked;
+    for (const PlaceCell& cell : exam.cells)
+        if (cell.marked)
+            marked += static_cast<char>('0' + cell.value);
+    EXPECT_EQ(marked, "20260417");
+    EXPECT_TRUE(LookAtPlace(samples, *quiz, nullptr, kWholeCardPlace, "").cells.empty());
+    EXPECT_TRUE(LookAtPlace(CellSamples{}, *quiz, nullptr, 2, "13").cells.empty());
 }
 
 } // namespace
