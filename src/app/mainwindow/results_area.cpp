@@ -28,6 +28,8 @@ constexpr int kItemWidthTwips = 1000;
 // Item-analysis grid: question, answer, score value, score rate, A..G.
 const QList<int> kItemWidthsTwips{800, 1600, 600, 1000, 600, 600, 600, 600, 600, 600, 600};
 constexpr int kStatisticsWidthTwips = 1800;
+// Rows of roster examinees without a card.
+const QColor kNoCardRow(215, 215, 215);
 
 QTableView* MakeGrid(const char* name, QWidget* parent)
 {
@@ -68,8 +70,15 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     m_files->setMinimumContentsLength(16);
 
     m_resultsModel->setRowCount([this] { return m_bench.results().rowCount(); });
-    m_resultsModel->setText(
-        [this](int row, int column) { return ToQString(m_bench.resultsGridCell(row, column + 1)); });
+    m_resultsModel->setText([this](int row, int column) {
+        // A roster examinee without a card says so where the card score would be.
+        if (column + 1 == kMergedCardScore && m_bench.results().withoutCard(m_bench.results().rowAtRank(row)))
+            return m_context.text(LangKey{"main", "WUDATIKA"});
+        return ToQString(m_bench.resultsGridCell(row, column + 1));
+    });
+    m_resultsModel->setBackground([this](int row, int) {
+        return m_bench.results().withoutCard(m_bench.results().rowAtRank(row)) ? kNoCardRow : QColor();
+    });
     m_resultsGrid->setModel(m_resultsModel);
     connect(m_resultsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         m_bench.sortResultsByHeader(section + 1);
