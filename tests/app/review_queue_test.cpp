@@ -236,7 +236,9 @@ private Q_SLOTS:
         QCOMPARE(queue->currentPlace(), kExamNumberPlace);
         QTest::keyClick(edit, Qt::Key_PageUp);
         QCOMPARE(queue->currentRow(), 1);
-        QTest::keyClick(edit, Qt::Key_Return); // a keeps its reading
+        QTest::keyClicks(edit, QStringLiteral("d"));
+        QTest::keyClick(edit, Qt::Key_Space); // a keeps its reading, whatever was typed
+        QCOMPARE(f.bench.answers().at(1, 3), std::string("2"));
 
         // d: the exam number, typed whole.
         QCOMPARE(edit->text(), QStringLiteral("3005"));

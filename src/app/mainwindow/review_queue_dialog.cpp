@@ -400,6 +400,12 @@ bool ReviewQueueDialog::eventFilter(QObject* watched, QEvent* event)
             previousPlace();
             return true;
         }
+        // Space accepts the reading as it is, whatever was typed.
+        if (key == Qt::Key_Space && currentRow() != 0 && !finished()) {
+            m_edit->setText(shownValue(m_steps[static_cast<std::size_t>(m_step)]));
+            commitValue();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 // the value read and the darkness of each cell. The whole queue works from the
 // keyboard:
 //   Enter          accepts the value shown (the reading, or what was typed)
+//   Space          accepts the reading as it is
 //   letters A..G   type the corrected answer (several, or none for a blank),
 //                  then Enter; the exam number is typed as digits
 //   Page Up/Down   the previous or next place
