@@ -595,6 +595,8 @@ ReviewQueueDialog* GradingArea::openReviewQueue()
     m_grid->finishEditing();
     if (!m_reviewDialog) {
         m_reviewDialog = new ReviewQueueDialog(m_context, m_bench, m_prompter, this);
+        // While the queue is open the window's other controls wait.
+        m_reviewDialog->setWindowModality(Qt::WindowModal);
         connect(m_reviewDialog, &ReviewQueueDialog::placeSettled, this, &GradingArea::afterCorrection);
     }
     m_reviewDialog->start();
@@ -729,6 +731,10 @@ void GradingArea::startRun(const std::function<RunSummary(Prompter&, std::stop_t
     if (isRunning())
         return;
     m_grid->finishEditing();
+    // A run that starts by itself (a watched folder) takes the tables from
+    // the review queue too.
+    if (m_reviewDialog)
+        m_reviewDialog->close();
     // The tables belong to the run until it ends: the grids keep what they show.
     m_model->freeze();
     m_answersModel->freeze();
