@@ -353,6 +353,9 @@ bool GradingSession::correctExamNumber(int row, std::string examNumber, std::str
     if (card.status == GradingStatus::NotRead || card.status == GradingStatus::Unreadable)
         return false;
     examNumber = Trim(examNumber);
+    // The record files quote their fields: a quote would end the field early.
+    if (examNumber.find('"') != std::string::npos)
+        return false;
     card.corrections.push_back(HandCorrection{kExamNumberPlace, card.examNumber, examNumber, std::move(time)});
     card.examNumber = std::move(examNumber);
     if (card.isSound())

@@ -183,6 +183,7 @@ TEST(HandCorrection, ExamNumberChecksFollowEveryCorrection)
     EXPECT_EQ(b.column(kStatusColumn), (std::vector<std::string>{"Normal", "Duplicate", "Duplicate", "Illegal"}));
     EXPECT_EQ(b.bench.gradingList().card(3).corrections,
               (std::vector<HandCorrection>{{kExamNumberPlace, "9999", "1002", kTime}}));
+    EXPECT_FALSE(b.bench.correctExamNumber(3, "10\"04"));
     ASSERT_TRUE(b.bench.correctExamNumber(3, "1004"));
     ASSERT_TRUE(b.bench.correctExamNumber(4, "1003"));
     EXPECT_EQ(b.column(kStatusColumn), (std::vector<std::string>{"Normal", "Corrected", "Corrected", "Corrected"}));
