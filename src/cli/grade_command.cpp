@@ -20,6 +20,7 @@
 #include "cli/folder_watch.h"
 #include "cli/json_output.h"
 #include "common/text.h"
+#include "grading/page_copies.h"
 #include "grading/workbench.h"
 #include "imaging/card_pages.h"
 #include "shell/data_folder.h"
@@ -254,7 +255,9 @@ const char* GradeHelp()
            "                        the results do not depend on it\n"
            "  --save NAME           save a results set NAME in the ChengJi folder, which\n"
            "                        the desktop program then opens (an existing set of\n"
-           "                        that name is replaced)\n"
+           "                        that name is replaced); each page of a PDF or TIFF\n"
+           "                        file is also kept as a JPEG file in the Bmp folder,\n"
+           "                        so the set shows it after the file is moved\n"
            "  --watch FOLDER        grade every card file that arrives in FOLDER (the\n"
            "                        files already there first), until stopped with\n"
            "                        Ctrl+C or SIGTERM; a file is read once it has stopped\n"
@@ -365,17 +368,17 @@ int RunGrade(const Args& args)
         bench.setReadThreads(jobs);
     bench.initialiseFileLists("-1", "-1", prompter);
 
-    const int keyEntry = EntryNamed(bench.keyFiles(), keyName, ".CHO");
+    const int keyEntry = EntryNamed(bench.keys().files(), keyName, ".CHO");
     if (keyEntry == 0)
         return Fail("no answer key '" + keyName + "' in " + folder.resolve(kKeysFolder).string());
-    bench.selectKeyFile(keyEntry, prompter);
+    bench.keys().selectFile(keyEntry, prompter);
     if (!bench.hasTemplate())
         return Fail("the card template of answer key '" + keyName + "' cannot be loaded");
     if (!rosterName.empty()) {
-        const int rosterEntry = EntryNamed(bench.rosterFiles(), rosterName, ".TXT");
+        const int rosterEntry = EntryNamed(bench.rosters().files(), rosterName, ".TXT");
         if (rosterEntry == 0)
             return Fail("no roster '" + rosterName + "' in " + folder.resolve(kRostersFolder).string());
-        bench.selectRosterFile(rosterEntry, prompter);
+        bench.rosters().selectFile(rosterEntry, prompter);
     }
 
     // One batch of images: graded, printed and, with --save, saved. A watch
@@ -407,6 +410,9 @@ int RunGrade(const Args& args)
 
         if (!saveName.empty()) {
             const Result<void> saved = bench.saveResultsNamed(saveName);
+            if (!saved && saved.error().languageKey == kPageCopiesMissingKey)
+                return Fail("the results set '" + saveName + "' was saved, but these pages have no copy of their "
+                            "picture in " + folder.resolve(kImagesFolder).string() + ":\n" + saved.error().detail);
             if (!saved)
                 return Fail("the results set '" + saveName + "' was not saved: " + saved.error().detail);
         }

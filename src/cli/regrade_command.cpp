@@ -10,6 +10,7 @@
 #include "cli/json_output.h"
 #include "cli/results_loading.h"
 #include "common/text.h"
+#include "grading/page_copies.h"
 #include "grading/statistics_inputs.h"
 
 namespace tallyon::cli {
@@ -104,8 +105,8 @@ int RunRegrade(const Args& args)
 
     std::string keyFile;
     const std::string wanted = Trim(keyName);
-    for (int i = 1; i < bench.keyFiles().count(); ++i) {
-        const std::string& entry = bench.keyFiles().entry(i);
+    for (int i = 1; i < bench.keys().files().count(); ++i) {
+        const std::string& entry = bench.keys().files().entry(i);
         if (EqualsIgnoreCase(entry, wanted) || EqualsIgnoreCase(entry, wanted + ".CHO"))
             keyFile = entry;
     }
@@ -130,7 +131,10 @@ int RunRegrade(const Args& args)
         return 0;
     bench.applyRegrade(changed);
     if (auto saved = bench.saveResultsNamed(set->base); !saved)
-        return Fail("the set could not be saved: " + saved.error().detail);
+        return Fail(std::string(saved.error().languageKey == kPageCopiesMissingKey
+                                    ? "the set was saved, but these pages have no copy of their picture:\n"
+                                    : "the set could not be saved: ")
+                    + saved.error().detail);
     std::fprintf(stderr, "tallyon-batch regrade: saved %s re-scored\n", set->base.c_str());
     return 0;
 }

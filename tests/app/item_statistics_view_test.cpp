@@ -37,9 +37,9 @@ struct Fixture {
         window.applyCaptions(english ? QLocale(QLocale::English, QLocale::UnitedStates)
                                      : QLocale(QLocale::Chinese, QLocale::China));
         window.show();
-        const auto& entries = bench.keyFiles().entries();
+        const auto& entries = bench.keys().files().entries();
         const auto found = std::find(entries.begin(), entries.end(), "Exam50.CHO");
-        bench.selectKeyFile(static_cast<int>(found - entries.begin()), prompter);
+        bench.keys().selectFile(static_cast<int>(found - entries.begin()), prompter);
         window.refreshAll();
         generated = test::GradeGeneratedClass(bench, 90, {7, 23}, 2024);
         window.showArea(MainWindow::AreaId::Results);

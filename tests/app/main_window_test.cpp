@@ -35,6 +35,7 @@
 #include "shell/core_api.h"
 #include "shell/ini.h"
 #include "shell/settings.h"
+#include "support/page_documents.h"
 #include "template/card_renderer.h"
 
 using namespace tallyon;
@@ -110,10 +111,10 @@ struct Fixture {
     // Selects an answer-key file by name in the answer-key list.
     void selectKey(const std::string& name)
     {
-        const auto& entries = bench.keyFiles().entries();
+        const auto& entries = bench.keys().files().entries();
         const auto found = std::find(entries.begin(), entries.end(), name);
         QVERIFY2(found != entries.end(), name.c_str());
-        bench.selectKeyFile(static_cast<int>(found - entries.begin()), prompter);
+        bench.keys().selectFile(static_cast<int>(found - entries.begin()), prompter);
         window.refreshAll();
     }
 
@@ -189,9 +190,9 @@ private Q_SLOTS:
         MainWindow window(context, bench, prompter);
         window.load(handOver);
         QVERIFY(!fs::exists(handOver));
-        QCOMPARE(bench.currentKeyPath(), std::string("tg_key.txt"));
-        QCOMPARE(bench.keyFiles().selected(), 0);
-        QVERIFY(bench.keyModified()); // the file is gone: closing offers to save it
+        QCOMPARE(bench.keys().currentPath(), std::string("tg_key.txt"));
+        QCOMPARE(bench.keys().files().selected(), 0);
+        QVERIFY(bench.keys().modified()); // the file is gone: closing offers to save it
         const QTableView* grid = window.answerKeyArea()->keyGrid();
         QCOMPARE(grid->model()->rowCount(), int(bench.answerKey().questionCount));
         QVERIFY(grid->model()->rowCount() > 0);
@@ -220,11 +221,11 @@ private Q_SLOTS:
         const fs::path keyFile = f.data.root() / "ShiJuan" / "Quiz20.CHO";
         const std::string keyBefore = test::ReadFile(keyFile);
         // All three tables modified.
-        f.bench.toggleKeyOption(1, 4);
-        f.bench.insertRosterRow(0, true);
+        f.bench.keys().toggleOption(1, 4);
+        f.bench.rosters().insertRow(0, true);
         QTest::mouseClick(f.window.areaButton(MainWindow::AreaId::Results), Qt::LeftButton);
-        QVERIFY(f.bench.keyModified() && f.bench.rosterModified() && f.bench.resultsModified());
-        const auto rostersBefore = f.bench.rosterFiles().entries();
+        QVERIFY(f.bench.keys().modified() && f.bench.rosters().modified() && f.bench.resultsModified());
+        const auto rostersBefore = f.bench.rosters().files().entries();
 
         // No to the first question keeps the window.
         f.prompter.answers = {false};
@@ -247,8 +248,8 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.log, expected);
         QVERIFY(test::ReadFile(keyFile) != keyBefore);                   // key saved
         QVERIFY(fs::exists(f.data.root() / "ChengJi" / "Term1.CHO"));     // results saved
-        QCOMPARE(f.bench.rosterFiles().entries(), rostersBefore);         // roster not saved
-        QVERIFY(f.bench.rosterModified());
+        QCOMPARE(f.bench.rosters().files().entries(), rostersBefore);         // roster not saved
+        QVERIFY(f.bench.rosters().modified());
         // The list positions are remembered.
         QCOMPARE(ReadSetting(f.context.settingsFile(), kAnswerKeyListPositionKey), f.bench.keyListPosition());
         QVERIFY(!f.window.wheelForwarder()->installed());
@@ -318,8 +319,8 @@ private Q_SLOTS:
     void leftAndRightMoveAcrossEditableColumns()
     {
         Fixture f;
-        f.bench.insertRosterRow(0, true);
-        f.bench.insertRosterRow(1, true);
+        f.bench.rosters().insertRow(0, true);
+        f.bench.rosters().insertRow(1, true);
         f.window.showArea(MainWindow::AreaId::Roster);
         EditableGrid* grid = f.window.rosterArea()->grid();
         grid->editCell(grid->model()->index(0, 0));
@@ -333,7 +334,7 @@ private Q_SLOTS:
         QTest::keyClick(grid->editor(), Qt::Key_Right);
         QCOMPARE(grid->editingIndex().column(), 2);
         QCOMPARE(f.bench.roster().cell(1, kRosterName), std::string("Li Lei"));
-        QVERIFY(f.bench.rosterModified());
+        QVERIFY(f.bench.rosters().modified());
     }
 
     void wheelOverAnEditingGridPagesOnce()
@@ -428,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(Cell(area->grid(), before + 1, 0), QStringLiteral("7001"));
         QCOMPARE(Cell(area->grid(), before + 1, 2), QString());
         QCOMPARE(Cell(area->grid(), before + 2, 2), QStringLiteral("2"));
-        QVERIFY(f.bench.rosterModified());
+        QVERIFY(f.bench.rosters().modified());
     }
 
     // The card picture: fitted with its proportions, Ctrl + wheel zooms about
@@ -636,6 +637,52 @@ private Q_SLOTS:
         QCOMPARE(picture->geometry(), reduced);
     }
 
+    // A PDF chosen in the one-file dialog gives a card per page; once its set
+    // is saved, the grading area shows the pages from the set's copies when
+    // the PDF is gone.
+    void pdfPagesShowFromTheSavedSetWhenThePdfIsGone()
+    {
+        FakeReader fake;
+        fake.add("scan.pdf#1", {"5001", "1"});
+        fake.add("scan.pdf#2", {"5002", "2"});
+        Fixture f(fake.reader());
+        f.selectKey("Quiz20.CHO");
+        Image page(320, 240, PixelFormat::Grey8);
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                page.row(y)[x] = static_cast<std::uint8_t>((x * 5 + y * 3) & 0xFF);
+        const auto jpeg = EncodeJpegPlatform(page.view(), 90);
+        QVERIFY(jpeg.has_value());
+        const std::string bytes(jpeg->begin(), jpeg->end());
+        const fs::path pdf = f.data.root() / "scan.pdf";
+        test::WriteFile(pdf, test::MakeScanPdf({{bytes, 320, 240, true}, {bytes, 320, 240, true}}));
+
+        f.window.showArea(MainWindow::AreaId::Grading);
+        GradingArea* area = f.window.gradingArea();
+        area->gradeImageFile(QString::fromStdString(pdf.string()));
+        QTableView* grid = area->gradingGrid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(Cell(grid, 1, 0), QString::fromStdString(pdf.string() + "#1"));
+        QCOMPARE(Cell(grid, 2, 0), QString::fromStdString(pdf.string() + "#2"));
+        area->selectGridRow(2);
+        QVERIFY(area->picture()->hasImage());
+        QCOMPARE(area->picture()->image().size(), QSize(320, 240));
+        QVERIFY(f.bench.saveResultsNamed("pages").has_value());
+
+        fs::remove(pdf);
+        const auto& sets = f.bench.resultsFiles().entries();
+        const auto found = std::find(sets.begin(), sets.end(), "pages.CHO");
+        QVERIFY(found != sets.end());
+        QVERIFY(f.bench.selectResultsFile(static_cast<int>(found - sets.begin()), f.prompter));
+        f.window.refreshAll();
+        f.window.showArea(MainWindow::AreaId::Grading);
+        for (int row = 1; row <= 2; ++row) {
+            area->selectGridRow(row);
+            QVERIFY(area->picture()->hasImage());
+            QCOMPARE(area->picture()->image().size(), QSize(320, 240));
+        }
+    }
+
     // A language file that lost its keys: the captions are empty, the program
     // works on and grading still tells the cards apart.
     void aLanguageFileWithoutItsKeys()
@@ -700,8 +747,8 @@ private Q_SLOTS:
         {
             Workbench chinese(f.context.data(), StatusTexts{"正常", "无法识别", "考号重复", "考号不合法"}, fake.reader());
             chinese.initialiseFileLists("-1", "-1", f.prompter);
-            const auto& keys = chinese.keyFiles().entries();
-            chinese.selectKeyFile(static_cast<int>(std::find(keys.begin(), keys.end(), "Quiz20.CHO") - keys.begin()),
+            const auto& keys = chinese.keys().files().entries();
+            chinese.keys().selectFile(static_cast<int>(std::find(keys.begin(), keys.end(), "Quiz20.CHO") - keys.begin()),
                                   f.prompter);
             chinese.gradeFiles({f.data.root() / "good.jpg", f.data.root() / "bad.jpg"});
             chinese.runAnalysisPass();

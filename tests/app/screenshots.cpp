@@ -181,8 +181,8 @@ int main(int argc, char** argv)
     window.resize(width, height);
     window.show();
 
-    bench.selectKeyFile(IndexOf(bench.keyFiles().entries(), keyName + ".CHO"), prompter);
-    bench.selectRosterFile(IndexOf(bench.rosterFiles().entries(), "Demo.TXT"), prompter);
+    bench.keys().selectFile(IndexOf(bench.keys().files().entries(), keyName + ".CHO"), prompter);
+    bench.rosters().selectFile(IndexOf(bench.rosters().files().entries(), "Demo.TXT"), prompter);
     window.refreshAll();
     const std::string suffix = chinese ? "zh" : "en";
     bool ok = true;

@@ -64,8 +64,8 @@ struct Setup {
         window = std::make_unique<MainWindow>(*context, *bench, prompter);
         window->load(dir.path() / "none");
         window->applyCaptions();
-        const auto& keys = bench->keyFiles().entries();
-        bench->selectKeyFile(static_cast<int>(std::find(keys.begin(), keys.end(), "Exam50.CHO") - keys.begin()), prompter);
+        const auto& keys = bench->keys().files().entries();
+        bench->keys().selectFile(static_cast<int>(std::find(keys.begin(), keys.end(), "Exam50.CHO") - keys.begin()), prompter);
         std::vector<fs::path> cards;
         for (int i = 1; i <= kCards; ++i)
             cards.push_back(dir.path() / ("2026" + std::to_string(100000 + i) + ".jpg"));

@@ -11,10 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include "core/grading/bench_fixture.h"
 #include "grading/results_set.h"
+#include "imaging/card_pages.h"
 #include "imaging/image_loader.h"
+#include "imaging/page_pictures.h"
+#include "recognition/card_reading.h"
 #include "shell/data_folder.h"
 #include "support/page_documents.h"
 #include "support/test_support.h"
@@ -171,6 +177,71 @@ TEST_F(CardPagesCommand, GradingAFolderNamesThePagesInTheSavedSet)
         images.push_back(list.card(row).image);
     EXPECT_NE(std::find(images.begin(), images.end(), (folder / "b.pdf#3").string()), images.end());
     EXPECT_NE(test::ReadFile(data / "ChengJi/scans.JAN").find("b.pdf#4"), std::string::npos);
+
+    // The save kept each page as its own JPEG in the picture folder (a scanned
+    // page as its very bytes); the damaged PDF and the JPEG file need none.
+    for (int page = 1; page <= 4; ++page)
+        EXPECT_EQ(test::ReadFile(data / "Bmp" / PageCopyName("scans", CardPageName(folder / "b.pdf", page))),
+                  test::ReadFile(m_images[static_cast<std::size_t>(page - 1)]))
+            << page;
+    EXPECT_EQ(std::distance(fs::directory_iterator(data / "Bmp"), fs::directory_iterator()), 4);
+
+    // With the PDF gone, the set loaded again shows its cards from the copies,
+    // and they read as the cards they are.
+    fs::remove(folder / "b.pdf");
+    test::ScriptedPrompter prompter;
+    Workbench bench(DataFolder(data), test::TestStatusTexts());
+    bench.initialiseFileLists("-1", "-1", prompter);
+    ASSERT_TRUE(bench.selectResultsFile(1, prompter));
+    auto quiz = LoadCardTemplateFile(test::SourceDir() / "install/DaTiKa/Quiz20.DTK");
+    ASSERT_TRUE(quiz);
+    for (int page = 1; page <= 4; ++page) {
+        const fs::path name = CardPageName(folder / "b.pdf", page);
+        const auto shown = bench.loadCardPicture(name, LoadOptions{.grey = true});
+        ASSERT_TRUE(shown) << name;
+        const auto original = LoadImage(m_images[static_cast<std::size_t>(page - 1)], LoadOptions{.grey = true});
+        ASSERT_TRUE(original);
+        EXPECT_EQ(shown->width(), original->width());
+        EXPECT_EQ(shown->height(), original->height());
+        const CardReading reading = ReadCard(shown->view(), *quiz, ReadOptions{});
+        EXPECT_EQ(reading.examNumber, "2026000" + std::to_string(page)) << name;
+        // The overlay of a card read from the PDF places its cells on the copy
+        // as on the page itself.
+        const CardReading first = ReadCard(original->view(), *quiz, ReadOptions{});
+        const CardGeometry geometry = GeometryOf(first, ReadOptions{});
+        const std::vector<CellCentre> onCopy = CellCentresOf(shown->view(), *quiz, geometry);
+        const std::vector<CellCentre> onPage = CellCentresOf(original->view(), *quiz, geometry);
+        ASSERT_FALSE(onCopy.empty());
+        ASSERT_EQ(onCopy.size(), onPage.size());
+        for (std::size_t i = 0; i < onCopy.size(); ++i)
+            EXPECT_TRUE(onCopy[i].centre.x == onPage[i].centre.x && onCopy[i].centre.y == onPage[i].centre.y) << i;
+    }
+}
+
+// A save that cannot keep the pages' pictures writes the set and says which
+// pages have none, and the run fails.
+TEST_F(CardPagesCommand, ASaveThatCannotKeepThePagesSaysSo)
+{
+    const fs::path data = m_dir / "data";
+    fs::create_directories(data);
+    fs::copy(test::SourceDir() / "install/DaTiKa", data / "DaTiKa");
+    for (const char* folder : {"ShiJuan", "MingCe", "ChengJi"})
+        fs::create_directories(data / folder);
+    test::WriteFile(data / "Bmp", "a file where the picture folder should be");
+    test::WriteFile(data / "ShiJuan/quiz.CHO",
+                    "[main]\r\nDATIKALEIXINGXUHAO=2\r\nZONGTS= 3\r\nMARK= 2\r\n[DATA]\r\n1DA=1\r\n2DA=2\r\n3DA=34\r\n");
+    const std::string command = Quoted(test::BinaryDir() / "bin" / "tallyon-batch") + " grade --key quiz --save tif --data "
+                                + Quoted(data) + " " + Quoted(m_dir / "stack.tif") + " >/dev/null 2>"
+                                + Quoted(m_dir / "err.txt");
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 0);
+    const std::string errors = test::ReadFile(m_dir / "err.txt");
+    EXPECT_NE(errors.find("the results set 'tif' was saved, but these pages have no copy of their picture"),
+              std::string::npos)
+        << errors;
+    for (int page = 1; page <= 4; ++page)
+        EXPECT_NE(errors.find(CardPageName(m_dir / "stack.tif", page).string() + ": "), std::string::npos) << errors;
+    EXPECT_NE(test::ReadFile(data / "ChengJi/tif.JAN").find("stack.tif#4"), std::string::npos);
 }
 
 // A scanner writing into a watched folder slowly, in pieces, with pauses

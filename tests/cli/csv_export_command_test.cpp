@@ -39,7 +39,7 @@ TEST(CsvExportCommand, ResultsAndGradebookWithTheLanguagesCaptions)
                   fs::copy_options::overwrite_existing);
     test::WriteFile(b.data / "MingCe/class.TXT", "\"2024001\",\"王小明\",\"2\"\r\n\"2024002\",\"Li, \"\"Jr\"\"\",\"\"\r\n"
                                                  "\"2024003\",\"陈\",\"5\"\r\n");
-    b.bench.selectRosterFile(1, b.prompter);
+    b.bench.rosters().selectFile(1, b.prompter);
     b.bench.enterResultsArea();
     ASSERT_TRUE(b.bench.saveResultsNamed("class3"));
     test::TempDir scratch;

@@ -35,7 +35,7 @@ TEST(FeedbackPdf, OnePagePerMergedRowInTableOrder)
                   fs::copy_options::overwrite_existing);
     test::WriteFile(b.data / "MingCe/class.TXT",
                     "\"2024001\",\"王小明\",\"2\"\r\n\"2024002\",\"Bob\",\"\"\r\n\"2024003\",\"Chen\",\"5\"\r\n");
-    b.bench.selectRosterFile(1, b.prompter);
+    b.bench.rosters().selectFile(1, b.prompter);
     b.bench.enterResultsArea();
     ASSERT_TRUE(b.bench.saveResultsNamed("class3"));
     const int rows = b.bench.results().rowCount();

@@ -133,7 +133,7 @@ TEST(DamagedData, KeyOrTemplateRemovedAfterTheListsWereFilled)
     // file (no questions; the question records in memory stay), and nothing
     // else changes.
     fs::remove(data / "ShiJuan/b.CHO");
-    bench.selectKeyFile(2, prompter);
+    bench.keys().selectFile(2, prompter);
     EXPECT_EQ(bench.answerKey().questionCount, 0);
     EXPECT_EQ(bench.answerKey().answer(3), "3");
     EXPECT_EQ(bench.answerKey().bandWidth, kDefaultBandWidth);
@@ -585,14 +585,14 @@ TEST(DamagedData, KeysAndRostersThatAreNoneAreShownWithTheirReason)
     ASSERT_EQ(bench.answerKey().answer(3), "3");
 
     prompter.calls.clear();
-    bench.selectKeyFile(2, prompter);
+    bench.keys().selectFile(2, prompter);
     ASSERT_EQ(prompter.calls.size(), 1u);
     EXPECT_EQ(prompter.calls[0].rfind("message:WENJIANSUNHUAI", 0), 0u) << prompter.calls[0];
     EXPECT_EQ(bench.answerKey().answer(3), "3");
     EXPECT_EQ(bench.answerKey().defaultScore, 1);
 
     prompter.calls.clear();
-    bench.selectRosterFile(1, prompter);
+    bench.rosters().selectFile(1, prompter);
     ASSERT_EQ(prompter.calls.size(), 1u);
     EXPECT_EQ(prompter.calls[0].rfind("message:WENJIANSUNHUAI", 0), 0u) << prompter.calls[0];
     EXPECT_EQ(bench.roster().rowCount(), 0);
@@ -600,7 +600,7 @@ TEST(DamagedData, KeysAndRostersThatAreNoneAreShownWithTheirReason)
     const fs::path handOver = data / "tg_key.txt";
     WriteFile(handOver, RandomBytes(500, 11));
     prompter.calls.clear();
-    EXPECT_FALSE(bench.importHandOverKey(handOver, prompter));
+    EXPECT_FALSE(bench.keys().importHandOver(handOver, prompter));
     ASSERT_EQ(prompter.calls.size(), 1u);
     EXPECT_EQ(prompter.calls[0].rfind("message:WENJIANSUNHUAI", 0), 0u) << prompter.calls[0];
     EXPECT_TRUE(fs::exists(handOver));

@@ -276,13 +276,13 @@ TEST(SaveFaults, SaveCommandsShowTheFailureAndKeepTheModifiedFlag)
     Workbench bench(data.folder(), test::TestStatusTexts(), reader.reader());
     bench.initialiseFileLists("1", "1", prompter);
     bench.selectResultsFile(1, prompter); // loading a set leaves no roster selected
-    bench.selectRosterFile(1, prompter);
-    bench.toggleKeyOption(1, 3);
-    bench.insertRosterRow(1, true);
+    bench.rosters().selectFile(1, prompter);
+    bench.keys().toggleOption(1, 3);
+    bench.rosters().insertRow(1, true);
     WriteFile(data / "cards/a.jpg", "x");
     bench.gradeFolder(data / "cards", prompter);
     bench.enterResultsArea();
-    ASSERT_TRUE(bench.keyModified() && bench.rosterModified() && bench.resultsModified());
+    ASSERT_TRUE(bench.keys().modified() && bench.rosters().modified() && bench.resultsModified());
 
     struct Command {
         const char* name;
@@ -292,8 +292,8 @@ TEST(SaveFaults, SaveCommandsShowTheFailureAndKeepTheModifiedFlag)
         std::string old;
     };
     const Command commands[] = {
-        {"key", [&] { bench.saveKey(prompter); }, [&] { return bench.keyModified(); }, "ShiJuan/quiz.CHO", oldKey},
-        {"roster", [&] { bench.saveRoster(prompter); }, [&] { return bench.rosterModified(); }, "MingCe/class.TXT", oldRoster},
+        {"key", [&] { bench.keys().save(prompter); }, [&] { return bench.keys().modified(); }, "ShiJuan/quiz.CHO", oldKey},
+        {"roster", [&] { bench.rosters().save(prompter); }, [&] { return bench.rosters().modified(); }, "MingCe/class.TXT", oldRoster},
         {"results", [&] { bench.saveResults(prompter); }, [&] { return bench.resultsModified(); }, "ChengJi/set.CHO", oldKey},
     };
     for (const Command& command : commands) {

@@ -82,7 +82,7 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
     // Answer-key grid.
     m_keyModel->setRowCount([this] { return m_bench.answerKey().questionCount; });
     m_keyModel->setText([this](int row, int column) -> QString {
-        const KeyGridRow line = m_bench.keyGridRow(row);
+        const KeyGridRow line = m_bench.keys().gridRow(row);
         if (column == 0)
             return QString::number(line.question);
         if (column == kScoreColumn)
@@ -90,7 +90,7 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
         return line.options[static_cast<std::size_t>(column - kFirstOptionColumn)] ? QStringLiteral("v") : QString();
     });
     m_keyModel->setEditable([](int, int column) { return column == kScoreColumn; });
-    m_keyModel->setCommit([this](int row, int, const QString& text) { m_bench.setKeyScoreText(row, ToStdString(text)); });
+    m_keyModel->setCommit([this](int row, int, const QString& text) { m_bench.keys().setScoreText(row, ToStdString(text)); });
     m_keyGrid->setModel(m_keyModel);
     connect(m_keyGrid, &QTableView::clicked, this, &AnswerKeyArea::toggleOption);
     // Whatever changes the grid (a score typed, rows inserted, deleted, another
@@ -105,11 +105,11 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
     m_settingsModel->setText([this](int row, int column) -> QString {
         if (column == 0)
             return m_context.text(kSettingLabels[row - 1]);
-        return ToQString(m_bench.settingText(row));
+        return ToQString(m_bench.keys().settingText(row));
     });
     m_settingsModel->setEditable([](int, int column) { return column == 1; });
     m_settingsModel->setCommit([this](int row, int, const QString& text) {
-        m_bench.setSetting(row, ToStdString(text));
+        m_bench.keys().setSetting(row, ToStdString(text));
         if (row == kSettingDefaultScore)
             m_keyModel->refreshCells(); // the score column shows the default score
     });
@@ -122,16 +122,16 @@ AnswerKeyArea::AnswerKeyArea(const AppContext& context, Workbench& bench, Prompt
     connect(m_standards, &QComboBox::activated, this, &AnswerKeyArea::chooseStandard);
     connect(m_save, &QPushButton::clicked, this, [this] {
         m_keyGrid->finishEditing();
-        m_bench.saveKey(m_prompter);
+        m_bench.keys().save(m_prompter);
         refresh();
     });
     connect(m_saveAs, &QPushButton::clicked, this, [this] {
         m_keyGrid->finishEditing();
-        m_bench.saveKeyAs(m_prompter);
+        m_bench.keys().saveAs(m_prompter);
         refresh();
     });
     connect(m_deleteFile, &QPushButton::clicked, this, [this] {
-        m_bench.deleteKeyFile(m_prompter);
+        m_bench.keys().deleteFile(m_prompter);
         refresh();
     });
     connect(m_insert, &QPushButton::clicked, this, &AnswerKeyArea::insertQuestion);
@@ -254,7 +254,7 @@ void AnswerKeyArea::updateTotal()
 
 void AnswerKeyArea::fillLists()
 {
-    FillFileCombo(m_keyFiles, m_bench.keyFiles());
+    FillFileCombo(m_keyFiles, m_bench.keys().files());
 
     const QSignalBlocker templateBlocker(m_templates);
     m_templates->clear();
@@ -283,7 +283,7 @@ void AnswerKeyArea::refresh()
 void AnswerKeyArea::selectKeyFile(int entry)
 {
     m_keyGrid->finishEditing();
-    if (!m_bench.chooseKeyFile(entry, m_prompter)) {
+    if (!m_bench.keys().chooseFile(entry, m_prompter)) {
         // The edits stay, and so does the list's selection.
         m_keyFiles->setCurrentIndex(m_bench.keyListPosition());
         return;
@@ -303,7 +303,7 @@ void AnswerKeyArea::chooseTemplate(int position)
 
 void AnswerKeyArea::chooseStandard(int standard)
 {
-    m_bench.setGradingStandard(standard);
+    m_bench.keys().setGradingStandard(standard);
 }
 
 void AnswerKeyArea::toggleOption(const QModelIndex& index)
@@ -311,7 +311,7 @@ void AnswerKeyArea::toggleOption(const QModelIndex& index)
     if (!index.isValid() || index.column() < kFirstOptionColumn)
         return;
     const int question = index.row() + 1;
-    m_bench.toggleKeyOption(question, index.column() - kFirstOptionColumn + 1);
+    m_bench.keys().toggleOption(question, index.column() - kFirstOptionColumn + 1);
     m_keyModel->refreshRow(question);
 }
 
@@ -325,14 +325,14 @@ void AnswerKeyArea::afterRowOperation(int selectRow)
 void AnswerKeyArea::insertQuestion()
 {
     m_keyGrid->finishEditing();
-    afterRowOperation(m_bench.insertQuestion(SelectedRows(m_keyGrid).current, m_prompter));
+    afterRowOperation(m_bench.keys().insertQuestion(SelectedRows(m_keyGrid).current, m_prompter));
 }
 
 void AnswerKeyArea::deleteQuestions()
 {
     m_keyGrid->finishEditing();
     const RowSelection selection = SelectedRows(m_keyGrid);
-    afterRowOperation(m_bench.deleteQuestions(selection.current, selection.otherEnd, m_prompter));
+    afterRowOperation(m_bench.keys().deleteQuestions(selection.current, selection.otherEnd, m_prompter));
 }
 
 void AnswerKeyArea::moveUp()
@@ -340,7 +340,7 @@ void AnswerKeyArea::moveUp()
     m_keyGrid->finishEditing();
     const int row = SelectedRows(m_keyGrid).current;
     if (row > 0)
-        afterRowOperation(m_bench.moveQuestionUp(row));
+        afterRowOperation(m_bench.keys().moveQuestionUp(row));
 }
 
 void AnswerKeyArea::moveDown()
@@ -348,7 +348,7 @@ void AnswerKeyArea::moveDown()
     m_keyGrid->finishEditing();
     const int row = SelectedRows(m_keyGrid).current;
     if (row > 0)
-        afterRowOperation(m_bench.moveQuestionDown(row));
+        afterRowOperation(m_bench.keys().moveQuestionDown(row));
 }
 
 } // namespace tallyon::app

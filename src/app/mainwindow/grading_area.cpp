@@ -24,6 +24,7 @@
 
 #include "common/text.h"
 #include "shell/core_api.h"
+#include "imaging/card_pages.h"
 #include "imaging/qt_image.h"
 #include "mainwindow/area_widgets.h"
 #include "mainwindow/card_picture.h"
@@ -66,11 +67,12 @@ constexpr int kZoomHeightLess = 400;
 // down by decoding pictures nobody can follow.
 constexpr int kRunPictureMilliseconds = 150;
 
-// The card picture, decoded once by the core loader (as the cards are read)
-// and copied into a QImage for display.
-QImage LoadPicture(const QString& file)
+// The card picture, decoded once by the core loader (as the cards are read,
+// or from the results set's copy of a page whose document is gone) and copied
+// into a QImage for display.
+QImage LoadPicture(const Workbench& bench, const QString& file)
 {
-    const auto loaded = LoadImage(QStringToPath(file));
+    const auto loaded = bench.loadCardPicture(QStringToPath(file));
     if (!loaded)
         return {};
     return ToQImage(loaded->view());
@@ -495,8 +497,9 @@ void GradingArea::selectGridRow(int gridRow)
 void GradingArea::showCard(int listRow)
 {
     const QString file = ToQString(m_bench.gradingList().card(listRow).image);
-    std::error_code error;
-    if (!file.isEmpty() && std::filesystem::is_regular_file(QStringToPath(file), error))
+    // A picture file, a page of a PDF or TIFF file, or the saved set's copy of
+    // a page whose document is gone.
+    if (!file.isEmpty() && CardImageExists(m_bench.cardPictureFile(QStringToPath(file))))
         showImage(file, listRow);
     else
         showImage(QString(), 0);
@@ -508,7 +511,7 @@ void GradingArea::showImage(const QString& file, int listRow)
     m_shownFile = file;
     m_shownRow = file.isEmpty() ? 0 : listRow;
     ++m_overlayRequest;
-    m_picture->setImage(file.isEmpty() ? QImage() : LoadPicture(file));
+    m_picture->setImage(file.isEmpty() ? QImage() : LoadPicture(m_bench, file));
     if (m_picture->hasImage() && m_showOverlay->isChecked())
         requestOverlay();
 }
@@ -629,7 +632,7 @@ void GradingArea::askForImageFile()
 {
     const QString file = QFileDialog::getOpenFileName(
         this, m_context.text(LangKey{"main", "DAKAIWENJIAN"}), PathToQString(m_bench.dataFolder().root()),
-        QStringLiteral("Picture Files (*.JPG *.jpg *.JPEG *.jpeg *.BMP *.bmp)"));
+        QStringLiteral("Picture Files (*.JPG *.jpg *.JPEG *.jpeg *.BMP *.bmp *.PDF *.pdf *.TIF *.tif *.TIFF *.tiff)"));
     if (!file.isEmpty())
         gradeImageFile(file);
 }
@@ -768,7 +771,7 @@ void GradingArea::onRunProgress(int done, int total, const QString& imagePath, i
                 m_shownFile = m_pendingImage;
                 m_shownRow = 0;
                 ++m_overlayRequest;
-                m_picture->setImage(LoadPicture(m_pendingImage));
+                m_picture->setImage(LoadPicture(m_bench, m_pendingImage));
             }
             m_pendingImage.clear();
         });

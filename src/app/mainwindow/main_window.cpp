@@ -276,7 +276,7 @@ void MainWindow::load(const std::filesystem::path& handOverKey)
 
     std::error_code error;
     if (std::filesystem::exists(handOverKey, error)) {
-        m_bench.importHandOverKey(handOverKey, m_prompter);
+        m_bench.keys().importHandOver(handOverKey, m_prompter);
         m_answerKeyArea->showKey();
         refreshAll();
     }

@@ -46,43 +46,43 @@ RosterArea::RosterArea(const AppContext& context, Workbench& bench, Prompter& pr
     m_model->setText([this](int row, int column) { return ToQString(m_bench.roster().cell(row, column + 1)); });
     m_model->setEditable([](int, int column) { return column < kColumns; });
     m_model->setCommit([this](int row, int column, const QString& text) {
-        m_bench.setRosterCell(row, column + 1, ToStdString(text));
+        m_bench.rosters().setCell(row, column + 1, ToStdString(text));
     });
     m_grid->setModel(m_model);
 
     connect(m_files, &QComboBox::activated, this, &RosterArea::selectRosterFile);
     connect(m_save, &QPushButton::clicked, this, [this] {
         m_grid->finishEditing();
-        m_bench.saveRoster(m_prompter);
+        m_bench.rosters().save(m_prompter);
         refresh();
     });
     connect(m_saveAs, &QPushButton::clicked, this, [this] {
         m_grid->finishEditing();
-        m_bench.saveRosterAs(m_prompter);
+        m_bench.rosters().saveAs(m_prompter);
         refresh();
     });
     connect(m_deleteFile, &QPushButton::clicked, this, [this] {
-        m_bench.deleteRosterFile(m_prompter);
+        m_bench.rosters().deleteFile(m_prompter);
         refresh();
     });
     connect(m_insert, &QPushButton::clicked, this, [this] {
         m_grid->finishEditing();
-        afterRowOperation(m_bench.insertRosterRow(SelectedRows(m_grid).current, m_autoNumber->isChecked()));
+        afterRowOperation(m_bench.rosters().insertRow(SelectedRows(m_grid).current, m_autoNumber->isChecked()));
     });
     connect(m_deleteRows, &QPushButton::clicked, this, [this] {
         m_grid->finishEditing();
         const RowSelection selection = SelectedRows(m_grid);
-        afterRowOperation(m_bench.deleteRosterRows(selection.current, selection.otherEnd, m_prompter));
+        afterRowOperation(m_bench.rosters().deleteRows(selection.current, selection.otherEnd, m_prompter));
     });
     connect(m_moveUp, &QPushButton::clicked, this, [this] {
         m_grid->finishEditing();
         if (const int row = SelectedRows(m_grid).current; row > 0)
-            afterRowOperation(m_bench.moveRosterRowUp(row));
+            afterRowOperation(m_bench.rosters().moveRowUp(row));
     });
     connect(m_moveDown, &QPushButton::clicked, this, [this] {
         m_grid->finishEditing();
         if (const int row = SelectedRows(m_grid).current; row > 0)
-            afterRowOperation(m_bench.moveRosterRowDown(row));
+            afterRowOperation(m_bench.rosters().moveRowDown(row));
     });
     connect(m_paste, &QPushButton::clicked, this, &RosterArea::paste);
 
@@ -128,7 +128,7 @@ void RosterArea::applyCaptions()
                          m_context.text(LangKey{"main", "FUJIACHENGJI"})});
     m_model->setColumnAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     m_grid->setColumnWidthsTwips(kWidthsTwips);
-    FillFileCombo(m_files, m_bench.rosterFiles());
+    FillFileCombo(m_files, m_bench.rosters().files());
 }
 
 void RosterArea::applyToolTips()
@@ -156,14 +156,14 @@ void RosterArea::enter()
 void RosterArea::refresh()
 {
     m_grid->cancelEditing();
-    FillFileCombo(m_files, m_bench.rosterFiles());
+    FillFileCombo(m_files, m_bench.rosters().files());
     m_model->refresh();
 }
 
 void RosterArea::selectRosterFile(int entry)
 {
     m_grid->finishEditing();
-    if (!m_bench.chooseRosterFile(entry, m_prompter)) {
+    if (!m_bench.rosters().chooseFile(entry, m_prompter)) {
         // The edits stay, and so does the list's selection.
         m_files->setCurrentIndex(m_bench.rosterListPosition());
         return;
@@ -184,7 +184,7 @@ void RosterArea::afterRowOperation(int selectRow)
 void RosterArea::paste()
 {
     m_grid->finishEditing();
-    m_bench.pasteRoster(ToStdString(QApplication::clipboard()->text()), m_prompter);
+    m_bench.rosters().paste(ToStdString(QApplication::clipboard()->text()), m_prompter);
     m_model->setShown(true);
     m_model->refresh();
 }

@@ -105,7 +105,7 @@ void ExportToDocuments(QWidget* parent, Workbench& bench, const ReportServices& 
     dialog.exec();
     // The box edits the band width the results area counts with too.
     if (dialog.bandWidth() != keyWidth)
-        bench.setSetting(kSettingBandWidth, std::to_string(dialog.bandWidth()));
+        bench.keys().setSetting(kSettingBandWidth, std::to_string(dialog.bandWidth()));
 }
 
 void PrintBlankCards(QWidget* parent, const DataFolder& data, const ReportServices& services, std::string_view cardName)

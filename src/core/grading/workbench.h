@@ -1,20 +1,19 @@
 #pragma once
 // The workbench: everything the main window works on, in one object that the
-// desktop program and the batch tool both drive. It owns
-//  - the answer key, the roster, the grading list with its grid order, the
-//    answers and score matrices, the merged results with card links and rank
-//    order, the statistics and the item-analysis question order;
-//  - the current card template and the additional-item count, which only grows
-//    (a template with more items raises it; filling the file lists and deleting
-//    all cards reset it to 0);
-//  - the three file lists (answer keys, rosters, results sets), the template
-//    list, the current key and roster paths, the three modified flags and the
-//    sort-direction flag shared by the header sorts of the grading, results and
-//    item-analysis grids.
-// Every operation of the answer-key, roster, grading and results areas is a
-// method here. Where an operation tells or asks the user something it goes
-// through the Prompter by language key (section "main"), so tests script the
-// answers; nothing is left for a window to decide.
+// desktop program and the batch tool both drive. It holds one object per area:
+//  - the answer-key desk (key, key files, edits) and the roster desk (roster,
+//    roster files, edits), see key_desk.h and roster_desk.h;
+//  - the grading session (grading list, answers and score matrices, runs);
+//  - the results: the merged table with card links and rank order, the
+//    statistics, the item-analysis question order and the results-set files;
+// and what they share: the current card template and the additional-item count,
+// which only grows (a template with more items raises it; filling the file
+// lists and deleting all cards reset it to 0), the template list and the
+// sort-direction flag shared by the header sorts of the grading, results and
+// item-analysis grids.
+// Where an operation tells or asks the user something it goes through the
+// Prompter by language key (section "main"), so tests script the answers;
+// nothing is left for a window to decide.
 //
 // Numbering: rows, questions and columns are 1-based everywhere in this
 // interface, as the grids and files number them ("grid row r" is the r-th data
@@ -43,12 +42,15 @@
 #include "grading/grading_list.h"
 #include "grading/grading_session.h"
 #include "grading/item_analysis.h"
+#include "grading/key_desk.h"
 #include "grading/merged_results.h"
 #include "grading/ordered_reader.h"
 #include "grading/results_set.h"
 #include "grading/review_queue.h"
 #include "grading/roster.h"
+#include "grading/roster_desk.h"
 #include "grading/scoring.h"
+#include "imaging/image_loader.h"
 #include "imaging/image_view.h"
 #include "recognition/card_reading.h"
 #include "shell/data_folder.h"
@@ -58,28 +60,11 @@
 
 namespace tallyon {
 
-// One row of the answer-key grid.
-struct KeyGridRow {
-    int question = 0;
-    std::string scoreValue;       // the question's score value as a number text
-    std::array<bool, 7> options{}; // option A..G is part of the correct answer
-};
-
 // One row of the examinee-answers grid of a graded card.
 struct ExamineeAnswerRow {
     int question = 0;
     std::string letters; // the card's answer as letters ("13" -> "AC")
     bool differs = false; // numeric value of the answer differs from the key's: red cell
-};
-
-// The rows of the settings grid (answer-key area).
-enum SettingsRow : int {
-    kSettingDefaultScore = 1, // "MORENFENZHI"
-    kSettingExcellent = 2,    // "YOUXIU"
-    kSettingGood = 3,         // "LIANGHAO"
-    kSettingMedium = 4,       // "ZHONGDENG"
-    kSettingPass = 5,         // "JIGE"
-    kSettingBandWidth = 6,    // "FENSHUDUANJIANGE"
 };
 
 class Workbench {
@@ -88,13 +73,16 @@ public:
     // LoadStatusTexts): the results-set files are written in them. `reader`
     // reads card images (tests inject their own).
     Workbench(DataFolder dataFolder, StatusTexts statusTexts, CardReader reader = DefaultCardReader());
+    // The areas refer to the data folder and to the workbench itself.
+    Workbench(const Workbench&) = delete;
+    Workbench& operator=(const Workbench&) = delete;
 
     const DataFolder& dataFolder() const { return m_data; }
     const StatusTexts& statusTexts() const { return m_status; }
 
     // ---------------------------------------------------------------- tables
-    const AnswerKey& answerKey() const { return m_key; }
-    const Roster& roster() const { return m_roster; }
+    const AnswerKey& answerKey() const { return m_keys.key(); }
+    const Roster& roster() const { return m_rosters.roster(); }
     const GradingSession& grading() const { return m_grading; }
     const GradingList& gradingList() const { return m_grading.list(); }
     const AnswerMatrix& answers() const { return m_grading.answers(); }
@@ -104,19 +92,12 @@ public:
     // Item-analysis grid order: question at position i (1..Q) at index i-1.
     const std::vector<int>& questionOrder() const { return m_questionOrder; }
 
-    bool keyModified() const { return m_keyModified; }
-    bool rosterModified() const { return m_rosterModified; }
     bool resultsModified() const { return m_resultsModified; }
-    // The key file last read ("tg_key.txt" after the hand-over import); "" none.
-    const std::string& currentKeyPath() const { return m_keyPath; }
-    const std::string& currentRosterPath() const { return m_rosterPath; }
     // The shared sort-direction flag: true = the last header sort was
     // descending (the start value, so the first header click sorts ascending).
     bool sortDescending() const { return m_sortDescending; }
 
     // ------------------------------------------------------ file lists, start
-    const FileList& keyFiles() const { return m_keyFiles; }
-    const FileList& rosterFiles() const { return m_rosterFiles; }
     const FileList& resultsFiles() const { return m_resultsFiles; }
     // Template names (the "*.DTK" files of "DaTiKa" without extension).
     const std::vector<std::string>& templateNames() const { return m_templateNames; }
@@ -129,8 +110,8 @@ public:
     void initialiseFileLists(std::string_view savedKeyPosition, std::string_view savedRosterPosition,
                              Prompter& prompter);
     // The positions to remember ("SHIJUAN", "MINGCE"): the selected entries.
-    int keyListPosition() const { return m_keyFiles.selected(); }
-    int rosterListPosition() const { return m_rosterFiles.selected(); }
+    int keyListPosition() const { return m_keys.files().selected(); }
+    int rosterListPosition() const { return m_rosters.files().selected(); }
 
     // Counts the entries of the temporary image folder ("Bmp"); done at start-up.
     void countTemporaryImages();
@@ -160,86 +141,14 @@ public:
     // Caption of additional item i (1..count) from the templates loaded so far.
     std::string additionalItemName(int item) const;
 
-    // ------------------------------------------------------------ answer key
-    // Entry 0 shows an empty grid and keeps the key; another entry reads
-    // "ShiJuan/<entry>", makes it the current key path and loads the key's
-    // template position. Asks nothing about unsaved changes.
-    void selectKeyFile(int entry, Prompter& prompter);
-    // The user's choice of entry `entry` in the answer-key list: while the key
-    // has unsaved changes and another file is chosen, asks Yes/No/Cancel
-    // ("SHIFOUBAOCUNDAAN" with the key's file name); Yes saves first (a save
-    // that does not happen keeps everything as it was), No drops the changes,
-    // Cancel keeps them. Returns false when the key and the list's selection
-    // stayed as they were.
-    bool chooseKeyFile(int entry, Prompter& prompter);
-    // Entry 0 (or none): save as. Otherwise writes the key to its file and shows
-    // "WENJIANYIBAOCUN". The save functions return true when the file was
-    // written, false when it failed (with a message) or the user ended it.
-    bool saveKey(Prompter& prompter);
-    // Asks a name ("QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI", title "LINGCUNWEI");
-    // blank ends; an existing file asks "WENJIANYICUNZAISHIFOUYAOFUGAI" (No
-    // ends); a name with "\", "/", ":" or "." shows "WENJIANMINGCHUCUO"; else
-    // writes "ShiJuan/<name>.CHO", shows "WENJIANYIBAOCUN", and a new file is
-    // appended to the list and selected.
-    bool saveKeyAs(Prompter& prompter);
-    // Only entry 0 in the list: "ZUIHOUYITIAOJILUBUNENGSHANCHU". Entry 0
-    // selected: nothing. Else asks "NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU"; Yes
-    // deletes the file, removes the entry, selects entry 0. The key stays.
-    void deleteKeyFile(Prompter& prompter);
-    // Reads the hand-over key file (when it exists): selects entry 0, reads the
-    // key, takes the file's name as the current key path, loads the key's
-    // template and deletes the file. The key is marked modified so that closing
-    // offers to save it (the file is gone). False when there was no file.
-    bool importHandOverKey(const std::filesystem::path& file, Prompter& prompter);
-
-    // Answer-key grid row of question q (1..Q).
-    KeyGridRow keyGridRow(int question) const;
-    // Inserts an empty question after grid row `afterRow` (0 = header). At 500
-    // questions shows "DUIBUQIKAOTIBUNENGCHAOGUO500". Returns the grid row to
-    // select.
-    int insertQuestion(int afterRow, Prompter& prompter);
-    // Deletes the selected grid rows from `currentRow` to `otherEnd` (either
-    // order). currentRow 0 shows "QINGXIANXUANZEYAOSHANCHUDEJILU". Returns the
-    // grid row to select.
-    int deleteQuestions(int currentRow, int otherEnd, Prompter& prompter);
-    // Move question `row` up or down; return the grid row to select.
-    int moveQuestionUp(int row);
-    int moveQuestionDown(int row);
-    // A click in option column `option` (1..7 = A..G) of question row `question`.
-    void toggleKeyOption(int question, int option);
-    // The typed score value of a question (slot 2).
-    void setKeyScoreText(int question, std::string text);
-    // The position chosen in the grading-standard list (0, 1, 2).
-    void setGradingStandard(int standard);
-    // Settings grid value text of row 1..6 (kSettingDefaultScore...).
-    std::string settingText(int row) const;
-    // Commits an edit of the settings grid's value column: stores the numeric
-    // value of `text` (band width: below 1 becomes 1, then rounded half to
-    // even). Returns the text the cell shows afterwards.
-    std::string setSetting(int row, std::string_view text);
-
-    // ----------------------------------------------------------------- roster
-    // Entry 0 shows an empty grid and keeps the table; another entry reads
-    // "MingCe/<entry>" and makes it the current roster path.
-    void selectRosterFile(int entry, Prompter& prompter);
-    // As chooseKeyFile for the roster ("SHIFOUBAOCUNMINGCE").
-    bool chooseRosterFile(int entry, Prompter& prompter);
-    bool saveRoster(Prompter& prompter);   // as saveKey, "MingCe"
-    bool saveRosterAs(Prompter& prompter); // as saveKeyAs, "<name>.txt"
-    void deleteRosterFile(Prompter& prompter);
-    // Returns the grid row to select.
-    int insertRosterRow(int afterRow, bool autoExamNumber);
-    int deleteRosterRows(int currentRow, int otherEnd, Prompter& prompter);
-    int moveRosterRowUp(int row);
-    int moveRosterRowDown(int row);
-    // Appends rows from clipboard text; text without a line feed shows
-    // "CONGEXCELZHANTIESHUJUDECAOZUO" and changes nothing. A first line that
-    // looks like a header row is offered for skipping ("MINGCEBIAOTOUHANG",
-    // Yes skips it); exam numbers held by more than one row afterwards are
-    // listed with "MINGCEKAOHAOCHONGFU".
-    void pasteRoster(std::string_view clipboardText, Prompter& prompter);
-    // A roster grid edit: column 1..3 of row 1..M.
-    void setRosterCell(int row, int column, std::string text);
+    // ------------------------------------------------- answer key and roster
+    // The answer-key area: the key, its file list and edits. A key read from a
+    // file loads the template it names and re-creates the score table.
+    KeyDesk& keys() { return m_keys; }
+    const KeyDesk& keys() const { return m_keys; }
+    // The roster area: the roster, its file list and edits.
+    RosterDesk& rosters() { return m_rosters; }
+    const RosterDesk& rosters() const { return m_rosters; }
 
     // ---------------------------------------------------------------- grading
     // Reading threads of the runs over many cards (default: the number of
@@ -252,10 +161,12 @@ public:
     // The orientation carried to the next card read.
     Orientation carriedOrientation() const { return m_grading.carriedOrientation(); }
 
-    // Grades one image file (the app asks for it): appends a row and reads it.
-    // A card that cannot be read shows
-    // "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"; a card read shows the
-    // notice "YUEJUANCHULIWANBI". Then sorts the grid by status and checks the
+    // Grades one image file (the app asks for it): appends a row and reads it;
+    // a PDF or TIFF file appends a row for each page (ExpandCardPages), as a
+    // folder run does. A card that cannot be read (any page of such a file)
+    // shows "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"; otherwise the
+    // notice "YUEJUANCHULIWANBI". Pages beyond the list's room are left out
+    // with "YUEJUANLIEBIAOYIMAN". Then sorts the grid by status and checks the
     // exam numbers.
     RunSummary gradeImageFile(const std::filesystem::path& image, Prompter& prompter);
     // Grades the "*.JPG" then the "*.BMP" files of a folder (each group in name
@@ -295,7 +206,7 @@ public:
     // Marks illegal ("0") and duplicate exam numbers, and, when the roster has
     // rows, exam numbers it does not list (linear in G). Runs after every run,
     // every hand correction and whenever the grading grid is filled.
-    void checkExamNumbers() { m_grading.checkExamNumbers(&m_roster); }
+    void checkExamNumbers() { m_grading.checkExamNumbers(&roster()); }
 
     // Hand corrections of list row `listRow` (see GradingSession): the answer
     // of a question typed as letters A..G, several or none; the exam number;
@@ -356,7 +267,7 @@ public:
     // Entry 0 (or none): save as. A base name holding "\", ":" or "." shows
     // "wenjianmingchongfucaozuoquxiao". Writes the five files; no message.
     bool saveResults(Prompter& prompter);
-    // As saveKeyAs for "ChengJi"; a new set is appended and selected (loaded).
+    // As KeyDesk::saveAs for "ChengJi"; a new set is appended and selected (loaded).
     bool saveResultsAs(Prompter& prompter);
     // Entry 0: "BUYUNXUSHANCHUKONGDECHENGJIWENJIAN". Else asks (title "Note!")
     // "Will you really delete the achievenemt file: " + base; Yes deletes the
@@ -365,6 +276,20 @@ public:
     // Saves the current tables as set `base` in "ChengJi" without dialogue (the
     // batch tool). Refuses a name that is not a plain file name.
     Result<void> saveResultsNamed(std::string_view base);
+    // Every save above also keeps, in "Bmp", the set's copy of each card that
+    // is a page of a PDF or TIFF file (grading/page_copies.h). When some page
+    // gets none, the set stays saved and the save says so: the two desktop
+    // saves show kPageCopiesMissingKey with the pages, saveResultsNamed fails
+    // with KeepPageCopies's failure.
+
+    // The file a card's picture is read from: `image` itself, or, when that
+    // names a page whose document is gone, the copy of the page that the
+    // selected results set keeps, when there is one.
+    std::filesystem::path cardPictureFile(const std::filesystem::path& image) const;
+    // Decodes a card's picture: `image`, or, when it cannot be loaded (its
+    // document is gone or unreadable), the selected results set's copy of the
+    // page; the failure of `image` when there is no copy.
+    Result<Image> loadCardPicture(const std::filesystem::path& image, const LoadOptions& options = {}) const;
 
     // Merge, rank, item analysis, statistics.
     void runAnalysisPass();
@@ -394,8 +319,8 @@ private:
     // The tables a results set loads into and saves from.
     ResultsTables resultsTables();
 
-    bool loadKeyFrom(const std::filesystem::path& file, Prompter& prompter);
-    void recreateScores();
+    // Follows a key read into the key desk: its template, the score table.
+    void followKey(const KeyReadOutcome& outcome, KeySource source, Prompter& prompter);
     void applyTemplate(CardTemplate cardTemplate, int position);
     // Position in the template list of the template a key file names, or -1.
     int listedTemplate(std::string_view storedName) const;
@@ -404,16 +329,16 @@ private:
     // the user keeps.
     std::vector<int> rowsToReadAgain(std::vector<int> rows, Prompter& prompter) const;
     void afterCorrection();
+    // The page copies of set `base`, and the message of a save that misses some.
+    Result<void> keepPageCopies(std::string_view base) const;
+    static void reportPageCopies(const Result<void>& kept, Prompter& prompter);
     int examDigits() const { return m_hasTemplate ? m_template.digits : 0; }
-    bool saveAs(Prompter& prompter, std::string_view folder, std::string_view extension, FileList& list,
-                bool refuseBlankWithMessage, const std::function<bool(const std::string&)>& write,
-                const std::function<void(int)>& selectNew);
 
     DataFolder m_data;
     StatusTexts m_status;
 
-    AnswerKey m_key;
-    Roster m_roster;
+    KeyDesk m_keys;
+    RosterDesk m_rosters;
     GradingSession m_grading;
     MergedResults m_results;
     Statistics m_statistics;
@@ -426,9 +351,8 @@ private:
     std::vector<std::string> m_itemNames;
     std::vector<std::string> m_templateNames;
 
-    FileList m_keyFiles, m_rosterFiles, m_resultsFiles;
-    std::string m_keyPath, m_rosterPath;
-    bool m_keyModified = false, m_rosterModified = false, m_resultsModified = false;
+    FileList m_resultsFiles;
+    bool m_resultsModified = false;
     bool m_sortDescending = true;
 
     std::filesystem::path m_lastFolder;

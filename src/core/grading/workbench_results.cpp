@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "grading/desk_files.h"
 #include "grading/regrade_preview.h"
 #include "grading/results_set.h"
 #include "grading/workbench.h"
@@ -28,7 +29,7 @@ bool BaseNameRefused(std::string_view base) { return base.find_first_of("\\/:.")
 
 ResultsTables Workbench::resultsTables()
 {
-    return ResultsTables{m_results, m_key, m_grading.answersForLoading(), m_grading.scoresForLoading(),
+    return ResultsTables{m_results, m_keys.key(), m_grading.answersForLoading(), m_grading.scoresForLoading(),
                          m_grading.listForLoading(), m_status};
 }
 
@@ -48,17 +49,17 @@ bool Workbench::selectResultsFile(int entry, Prompter& prompter)
     if (!key.templateName.empty()) {
         auto named = LoadCardTemplate(m_data.root(), key.templateName);
         if (named) {
-            const std::int16_t keyPosition = m_key.templatePosition;
+            const std::int16_t keyPosition = m_keys.key().templatePosition;
             const auto found = std::find(m_templateNames.begin(), m_templateNames.end(), key.templateName);
             applyTemplate(std::move(*named),
                           found == m_templateNames.end() ? -1 : static_cast<int>(found - m_templateNames.begin()));
-            m_key.templatePosition = keyPosition;
+            m_keys.key().templatePosition = keyPosition;
         }
     }
     // The set was graded with the template its key names: take it when listed,
     // so the analysis counts exam-number digits and item names of that card.
     if (const int named = listedTemplate(key.storedTemplateName); named >= 0) {
-        m_key.templatePosition = static_cast<std::int16_t>(named);
+        m_keys.key().templatePosition = static_cast<std::int16_t>(named);
         if (named != m_templatePosition)
             selectTemplate(named, prompter);
     }
@@ -79,13 +80,12 @@ bool Workbench::selectResultsFile(int entry, Prompter& prompter)
     // roster is the rows before the cards.
     const int merged = m_results.rowCount();
     const int rosterRows = examDigits() == 0 ? std::max(merged - m_grading.list().rowCount(), 0) : merged;
-    m_roster.clear();
+    Roster examinees;
     for (int r = 1; r <= rosterRows; ++r)
-        m_roster.appendRow(m_results.cell(r, kMergedExamNumber), m_results.cell(r, kMergedName),
-                           m_results.cell(r, kMergedAdditional));
+        examinees.appendRow(m_results.cell(r, kMergedExamNumber), m_results.cell(r, kMergedName),
+                            m_results.cell(r, kMergedAdditional));
     // The roster in memory is no longer the file selected in the roster list.
-    m_rosterFiles.select(0);
-    m_rosterPath.clear();
+    m_rosters.replaceWithSetExaminees(std::move(examinees));
 
     enterResultsArea();
     return true;
@@ -106,18 +106,19 @@ bool Workbench::saveResults(Prompter& prompter)
         return false;
     }
     m_resultsModified = false;
+    reportPageCopies(keepPageCopies(base), prompter);
     return true;
 }
 
 bool Workbench::saveResultsAs(Prompter& prompter)
 {
-    return saveAs(
-        prompter, kResultsFolder, ".CHO", m_resultsFiles, true,
+    return SaveUnderNewName(
+        prompter, m_data, kResultsFolder, ".CHO", m_resultsFiles, true,
         [&](const std::string& name) {
-            if (!SaveResultsSet(ResultsPaths(m_data, name),
-                                resultsTables()))
+            if (!SaveResultsSet(ResultsPaths(m_data, name), resultsTables()))
                 return false;
             m_resultsModified = false;
+            reportPageCopies(keepPageCopies(name), prompter);
             return true;
         },
         [&](int entry) { selectResultsFile(entry, prompter); });
@@ -135,7 +136,7 @@ Result<void> Workbench::saveResultsNamed(std::string_view base)
     m_resultsModified = false;
     if (!exists)
         m_resultsFiles.append(name + ".CHO");
-    return {};
+    return keepPageCopies(name);
 }
 
 void Workbench::deleteResultsFile(Prompter& prompter)
@@ -159,20 +160,20 @@ void Workbench::deleteResultsFile(Prompter& prompter)
 
 void Workbench::runAnalysisPass()
 {
-    m_results.merge(m_roster, m_grading.list(), examDigits(), m_itemCount);
+    m_results.merge(m_rosters.roster(), m_grading.list(), examDigits(), m_itemCount);
     m_results.rank();
-    AnalyseItems(m_results, m_grading.answers(), examDigits(), m_key);
-    m_questionOrder.resize(static_cast<std::size_t>(m_key.questionCount));
+    AnalyseItems(m_results, m_grading.answers(), examDigits(), m_keys.key());
+    m_questionOrder.resize(static_cast<std::size_t>(answerKey().questionCount));
     std::iota(m_questionOrder.begin(), m_questionOrder.end(), 1);
-    m_statistics = ComputeStatistics(m_results, m_key);
+    m_statistics = ComputeStatistics(m_results, answerKey());
 }
 
 void Workbench::applyRegrade(const AnswerKey& key)
 {
-    m_key = key;
-    RescoreCards(m_key, m_template.options, m_hasTemplate ? m_template.questions : kMaxQuestions, m_grading.answers(),
+    m_keys.key() = key;
+    RescoreCards(m_keys.key(), m_template.options, m_hasTemplate ? m_template.questions : kMaxQuestions, m_grading.answers(),
                  m_grading.scoresForLoading(), m_grading.listForLoading());
-    m_keyModified = true;
+    m_keys.markModified();
     m_resultsModified = true;
     runAnalysisPass();
 }
@@ -197,19 +198,19 @@ void Workbench::sortResultsByHeader(int gridColumn)
 std::vector<ItemAnalysisRow> Workbench::itemAnalysisRows() const
 {
     std::vector<ItemAnalysisRow> rows;
-    const int count = m_key.questionCount;
+    const int count = answerKey().questionCount;
     const bool ordered = static_cast<int>(m_questionOrder.size()) == count;
     for (int i = 1; i <= count; ++i)
-        rows.push_back(MakeItemAnalysisRow(m_key, ordered ? m_questionOrder[static_cast<std::size_t>(i - 1)] : i));
+        rows.push_back(MakeItemAnalysisRow(answerKey(), ordered ? m_questionOrder[static_cast<std::size_t>(i - 1)] : i));
     return rows;
 }
 
 void Workbench::sortItemAnalysisByHeader(int column)
 {
     m_sortDescending = !m_sortDescending;
-    m_questionOrder = SortQuestionOrder(m_key, column, m_sortDescending);
+    m_questionOrder = SortQuestionOrder(answerKey(), column, m_sortDescending);
 }
 
-std::vector<StatisticsCell> Workbench::statisticsGrid() const { return StatisticsGrid(m_statistics, m_key.bandWidth); }
+std::vector<StatisticsCell> Workbench::statisticsGrid() const { return StatisticsGrid(m_statistics, answerKey().bandWidth); }
 
 } // namespace tallyon

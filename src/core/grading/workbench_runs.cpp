@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 GradingBasis Workbench::basis() const
 {
-    return GradingBasis{m_key, m_hasTemplate ? &m_template : nullptr, m_itemCount};
+    return GradingBasis{answerKey(), m_hasTemplate ? &m_template : nullptr, m_itemCount};
 }
 
 void Workbench::finishRun(Prompter& prompter)
@@ -26,21 +26,27 @@ void Workbench::finishRun(Prompter& prompter)
 
 RunSummary Workbench::gradeImageFile(const fs::path& image, Prompter& prompter)
 {
+    // A PDF or TIFF file gives a card for each page, named as a folder run
+    // names them; any other file is one card.
     RunSummary summary;
-    const int row = m_grading.appendRow(image.string());
-    if (row == 0) {
-        summary.skipped = 1;
+    const std::vector<int> rows = m_grading.reserveRows(ExpandCardPages(image), summary);
+    if (rows.empty()) {
         prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
         return summary;
     }
-    const RunSummary read = m_grading.readRows({row}, {1}, 1, basis());
+    std::vector<int> done(rows.size());
+    for (std::size_t i = 0; i < done.size(); ++i)
+        done[i] = static_cast<int>(i) + 1;
+    const RunSummary read = m_grading.readRows(rows, done, static_cast<int>(rows.size()), basis());
     summary.read = read.read;
     summary.recognised = read.recognised;
     summary.failed = read.failed;
-    if (read.recognised == 0)
+    if (read.recognised < read.read)
         prompter.showMessage(LangKey{"main", "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"});
     else
         prompter.showNotice(LangKey{"main", "YUEJUANCHULIWANBI"});
+    if (summary.skipped > 0)
+        prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
     sortGrading(kStatusColumn, false);
     checkExamNumbers();
     return summary;
@@ -171,11 +177,11 @@ bool Workbench::acceptReading(int listRow, int place)
 
 std::vector<ReviewQueueEntry> Workbench::reviewQueue() const
 {
-    return BuildReviewQueue(m_grading.list(), m_grading.scores(), m_key, [this](const GradedCard& card) {
+    return BuildReviewQueue(m_grading.list(), m_grading.scores(), answerKey(), [this](const GradedCard& card) {
         const std::string number = ToUpperAscii(Trim(card.examNumber));
-        for (int r = 1; r <= m_roster.rowCount(); ++r)
-            if (ToUpperAscii(Trim(m_roster.cell(r, kRosterExamNumber))) == number)
-                return ParseNumber(m_roster.cell(r, kRosterAdditional));
+        for (int r = 1; r <= roster().rowCount(); ++r)
+            if (ToUpperAscii(Trim(roster().cell(r, kRosterExamNumber))) == number)
+                return ParseNumber(roster().cell(r, kRosterAdditional));
         return 0.0;
     });
 }
@@ -248,9 +254,9 @@ void Workbench::setGradingCell(int gridRow, int gridColumn, std::string text)
 std::vector<ExamineeAnswerRow> Workbench::examineeAnswers(int listRow) const
 {
     std::vector<ExamineeAnswerRow> rows;
-    for (int q = 1; q <= m_key.questionCount; ++q) {
+    for (int q = 1; q <= answerKey().questionCount; ++q) {
         const std::string answer = m_grading.answers().at(listRow, q);
-        rows.push_back(ExamineeAnswerRow{q, OptionLetters(answer), ParseNumber(answer) != ParseNumber(m_key.answer(q))});
+        rows.push_back(ExamineeAnswerRow{q, OptionLetters(answer), ParseNumber(answer) != ParseNumber(answerKey().answer(q))});
     }
     return rows;
 }

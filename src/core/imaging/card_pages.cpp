@@ -46,7 +46,7 @@ fs::path CardPageName(const fs::path& file, int page)
     return fs::path(file.string() + "#" + std::to_string(page));
 }
 
-std::optional<PageName> SplitCardPageName(const fs::path& name)
+std::optional<PageName> ParseCardPageName(const fs::path& name)
 {
     const std::string text = name.string();
     const std::size_t hash = text.rfind('#');
@@ -62,10 +62,15 @@ std::optional<PageName> SplitCardPageName(const fs::path& name)
     }
     if (page < 1 || page > kMaxDocumentPage)
         return std::nullopt;
-    fs::path file(text.substr(0, hash));
-    if (IsRegularFile(name) || !IsRegularFile(file))
+    return PageName{fs::path(text.substr(0, hash)), page};
+}
+
+std::optional<PageName> SplitCardPageName(const fs::path& name)
+{
+    std::optional<PageName> page = ParseCardPageName(name);
+    if (!page || IsRegularFile(name) || !IsRegularFile(page->file))
         return std::nullopt;
-    return PageName{std::move(file), page};
+    return page;
 }
 
 bool IsCardDocumentName(const fs::path& file)

@@ -40,6 +40,11 @@ std::filesystem::path CardPageName(const std::filesystem::path& file, int page);
 // existing file and the part before "#" is. Nothing otherwise.
 std::optional<PageName> SplitCardPageName(const std::filesystem::path& name);
 
+// The file and page of a name by its form alone ("FILE#N" as above), whether
+// or not the file exists: what a page name of a moved or deleted document
+// stood for.
+std::optional<PageName> ParseCardPageName(const std::filesystem::path& name);
+
 // True for the names a folder run takes as multi-page files: ".pdf", ".tif",
 // ".tiff", letter case ignored.
 bool IsCardDocumentName(const std::filesystem::path& file);

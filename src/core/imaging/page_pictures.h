@@ -12,7 +12,11 @@
 // page is decoded or rendered as LoadImage gives it and encoded at
 // kSavedJpegQuality.
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/result.h"
 
@@ -25,5 +29,20 @@ namespace tallyon {
 // cannot be read, WriteFailed when the file cannot be written.
 Result<std::filesystem::path> StorePagePicture(const std::filesystem::path& pageName,
                                                const std::filesystem::path& folder);
+
+// The JPEG bytes StorePagePicture writes for a page: the scanned page's own
+// JPEG, or the page as LoadImage gives it, encoded. Fails as StorePagePicture.
+Result<std::vector<std::uint8_t>> PagePictureJpeg(const std::filesystem::path& pageName);
+
+// The file name under which results set `set` keeps its copy of a page (see
+// grading/page_copies.h): the set's name (letter case folded, as set names
+// are matched), the document's name and the page number, each made safe as a
+// part of a file name and cut short, and a fixed hash of the set's name and
+// the whole page name, so that pages of same-named documents in different
+// folders never share a copy:
+//   set "Class3", "/scans/week 2.pdf#3" -> "class3-week_2-p3-<16 hex digits>.jpg"
+// The name depends only on its arguments, never on what exists. "" when
+// `pageName` has no page-name form (card_pages.h: ParseCardPageName).
+std::string PageCopyName(std::string_view set, const std::filesystem::path& pageName);
 
 } // namespace tallyon

@@ -181,6 +181,17 @@ Result<Image> RenderPdfPage(const std::filesystem::path& file, int page, const L
     return Render(**document, page, options, dpi);
 }
 
+std::optional<std::vector<std::uint8_t>> PdfPageScanJpeg(const std::filesystem::path& file, int page, double dpi)
+{
+    const MappedFile mapped(file);
+    if (!LooksLikePdf(mapped.bytes()))
+        return std::nullopt;
+    const auto jpeg = FindScanJpeg(mapped.bytes(), page, dpi);
+    if (!jpeg)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(jpeg->begin(), jpeg->end());
+}
+
 Result<Image> RenderPdfPage(std::span<const std::uint8_t> bytes, int page, const LoadOptions& options, double dpi)
 {
     if (auto direct = DecodeScanDirectly(bytes, page, options, dpi))

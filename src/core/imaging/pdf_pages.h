@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "common/result.h"
 #include "imaging/image_loader.h"
@@ -38,5 +40,12 @@ Result<Image> RenderPdfPage(const std::filesystem::path& file, int page, const L
                             double dpi = kPdfRenderDpi);
 Result<Image> RenderPdfPage(std::span<const std::uint8_t> bytes, int page, const LoadOptions& options = {},
                             double dpi = kPdfRenderDpi);
+
+// The bytes of the scanned JPEG that page `page` of a PDF file is (see
+// pdf_scan_image.h: FindScanJpeg at `dpi`), read through a mapping of the
+// file so that a long scan is not read whole; nothing for any other page or
+// file.
+std::optional<std::vector<std::uint8_t>> PdfPageScanJpeg(const std::filesystem::path& file, int page,
+                                                         double dpi = kPdfRenderDpi);
 
 } // namespace tallyon

@@ -34,6 +34,24 @@ std::string WithLeadingZero(std::string text)
 
 std::string CsvScore(float score) { return WithLeadingZero(FormatNumber(score)); }
 
+// A sign, digits and at most one decimal point, with a digit somewhere: text
+// a spreadsheet takes as a plain number, never as a formula.
+bool IsPlainNumber(std::string_view text)
+{
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
 } // namespace
 
 std::string CsvField(std::string_view text)
@@ -48,6 +66,18 @@ std::string CsvField(std::string_view text)
     }
     out += '"';
     return out;
+}
+
+std::string CsvText(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const char first = text.front();
+    const bool formulaLead = first == '=' || first == '+' || first == '-' || first == '@' || first == '\t'
+        || first == '\r';
+    if (formulaLead && !IsPlainNumber(text))
+        return "'" + std::string(text);
+    return std::string(text);
 }
 
 std::string CsvNumber(std::string_view text)
@@ -70,16 +100,18 @@ std::string ResultsCsv(const ReportData& data)
         fields.push_back(c.questionNumber + " " + std::to_string(q) + " " + c.answer);
     for (int q = 1; q <= questions; ++q)
         fields.push_back(c.questionNumber + " " + std::to_string(q) + " " + c.score);
+    for (std::string& field : fields)
+        field = CsvText(field);
     AppendRecord(out, fields);
     for (const ReportExaminee& examinee : data.examinees) {
-        fields = {Trim(examinee.examNumber), Trim(examinee.name), CsvNumber(examinee.total),
+        fields = {CsvText(Trim(examinee.examNumber)), CsvText(Trim(examinee.name)), CsvNumber(examinee.total),
                   CsvNumber(examinee.rank), CsvNumber(examinee.cardScore), CsvNumber(examinee.additionalScore)};
         for (int k = 1; k <= data.itemCount(); ++k) {
             const std::size_t slot = static_cast<std::size_t>(k - 1);
-            fields.push_back(slot < examinee.items.size() ? examinee.items[slot] : std::string());
+            fields.push_back(slot < examinee.items.size() ? CsvText(examinee.items[slot]) : std::string());
         }
         for (int q = 1; q <= questions; ++q)
-            fields.push_back(examinee.hasCard ? std::string(examinee.answer(q)) : std::string());
+            fields.push_back(examinee.hasCard ? CsvText(examinee.answer(q)) : std::string());
         for (int q = 1; q <= questions; ++q)
             fields.push_back(examinee.hasCard ? CsvScore(examinee.score(q)) : std::string());
         AppendRecord(out, fields);
@@ -90,9 +122,9 @@ std::string ResultsCsv(const ReportData& data)
 std::string GradebookCsv(const ReportData& data)
 {
     std::string out(kByteOrderMark);
-    AppendRecord(out, {data.captions.examNumber, data.captions.total});
+    AppendRecord(out, {CsvText(data.captions.examNumber), CsvText(data.captions.total)});
     for (const ReportExaminee& examinee : data.examinees)
-        AppendRecord(out, {Trim(examinee.examNumber), CsvNumber(examinee.total)});
+        AppendRecord(out, {CsvText(Trim(examinee.examNumber)), CsvNumber(examinee.total)});
     return out;
 }
 

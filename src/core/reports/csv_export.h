@@ -16,6 +16,13 @@
 // Gradebook CSV: two columns, the exam number (the identifier a grade import
 // matches) and the total.
 // Header captions come from ReportCaptions (the language file).
+//
+// A text cell (names, exam numbers, items, answers, captions) that starts
+// with "=", "+", "-", "@", a tab or a CR would be taken by a spreadsheet as a
+// formula, so it is written with a single quote before it, the form
+// spreadsheets show as the text itself; text that is a plain number ("-12")
+// is left as it is. Number cells are never changed (a negative total stays a
+// number).
 
 #include <filesystem>
 #include <string>
@@ -28,6 +35,9 @@ namespace tallyon {
 
 // One field, quoted when RFC 4180 needs it.
 std::string CsvField(std::string_view text);
+
+// A text cell made safe from being run as a formula (see above).
+std::string CsvText(std::string_view text);
 
 // A number text of the tables ("  85", " .5", "") as the CSV writes it
 // ("85", "0.5", "").

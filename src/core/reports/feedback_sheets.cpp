@@ -152,7 +152,7 @@ std::vector<std::filesystem::path> CardPicturesOf(const Workbench& bench)
     const MergedResults& results = bench.results();
     for (int row = 1; row <= results.rowCount(); ++row) {
         const int card = results.cardLink(row);
-        pictures.emplace_back(card > 0 ? bench.gradingList().card(card).image : std::string());
+        pictures.emplace_back(card > 0 ? bench.cardPictureFile(bench.gradingList().card(card).image) : std::filesystem::path());
     }
     return pictures;
 }

@@ -100,7 +100,9 @@ std::optional<CardPicturePlaces> LocateCardRows(const std::filesystem::path& pic
                                                 const CardTemplate& cardTemplate, int questions);
 
 // The picture of each merged row's card, in table order ("" for a row
-// without a card): the grading list's image of the row's card.
+// without a card): the grading list's image of the row's card, or the
+// results set's copy of it when that is a page whose document is gone
+// (Workbench::cardPictureFile).
 std::vector<std::filesystem::path> CardPicturesOf(const Workbench& bench);
 
 // Gives each page with a card its picture (`pictures[i]` for page i, "" for

@@ -25,7 +25,7 @@ std::optional<std::string> ReportTitle(const Workbench& bench, bool allowBlank)
 {
     if (auto results = SelectedBaseName(bench.resultsFiles()))
         return results;
-    if (auto key = SelectedBaseName(bench.keyFiles()))
+    if (auto key = SelectedBaseName(bench.keys().files()))
         return key;
     return allowBlank ? std::optional<std::string>(std::string()) : std::nullopt;
 }

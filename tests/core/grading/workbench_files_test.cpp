@@ -28,7 +28,7 @@ TEST(WorkbenchKeys, SelectLoadsKeyAndItsTemplate)
     Bench b;
     test::WriteFile(b.data / "ShiJuan/quiz.CHO", test::QuizKeyText(3, {"1", "2", "34"}));
     b.start("1");
-    EXPECT_EQ(b.bench.keyFiles().entries(), (std::vector<std::string>{"Blank document", "quiz.CHO"}));
+    EXPECT_EQ(b.bench.keys().files().entries(), (std::vector<std::string>{"Blank document", "quiz.CHO"}));
     EXPECT_EQ(b.bench.templateNames(), (std::vector<std::string>{"Exam50", "Quiz20"}));
     EXPECT_EQ(b.bench.keyListPosition(), 1);
     EXPECT_EQ(b.bench.answerKey().questionCount, 3);
@@ -36,11 +36,11 @@ TEST(WorkbenchKeys, SelectLoadsKeyAndItsTemplate)
     EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20");
     EXPECT_EQ(b.bench.templatePosition(), 1);
     EXPECT_EQ(b.bench.additionalItemCount(), 2) << "the remembered key's template keeps its items";
-    EXPECT_FALSE(b.bench.keyModified());
+    EXPECT_FALSE(b.bench.keys().modified());
     EXPECT_TRUE(b.prompter.calls.empty());
 
     // Entry 0 keeps the key in memory; a remembered position beyond the list selects nothing.
-    b.bench.selectKeyFile(0, b.prompter);
+    b.bench.keys().selectFile(0, b.prompter);
     EXPECT_EQ(b.bench.answerKey().questionCount, 3);
     b.start("7");
     EXPECT_EQ(b.bench.keyListPosition(), -1);
@@ -60,17 +60,17 @@ TEST(WorkbenchKeys, AKeyNamingAListedTemplateRestoresIt)
     test::WriteFile(b.data / "ShiJuan/old.CHO", old);
     test::WriteFile(b.data / "ShiJuan/quiz.CHO", test::QuizKeyText(3, {"1", "2", "34"}));
     b.start();
-    ASSERT_EQ(b.bench.keyFiles().entries(), (std::vector<std::string>{"Blank document", "exam.CHO", "old.CHO", "quiz.CHO"}));
+    ASSERT_EQ(b.bench.keys().files().entries(), (std::vector<std::string>{"Blank document", "exam.CHO", "old.CHO", "quiz.CHO"}));
 
-    b.bench.selectKeyFile(3, b.prompter);
+    b.bench.keys().selectFile(3, b.prompter);
     EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20");
-    b.bench.selectKeyFile(1, b.prompter);
+    b.bench.keys().selectFile(1, b.prompter);
     EXPECT_EQ(b.bench.cardTemplate().name, "Exam50");
     EXPECT_EQ(b.bench.templatePosition(), 0);
     EXPECT_EQ(b.bench.answerKey().templatePosition, 0);
 
-    b.bench.selectKeyFile(3, b.prompter);
-    b.bench.selectKeyFile(2, b.prompter);
+    b.bench.keys().selectFile(3, b.prompter);
+    b.bench.keys().selectFile(2, b.prompter);
     EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20") << "no stored name: a position of 0 is not taken";
 }
 
@@ -94,18 +94,18 @@ TEST(WorkbenchKeys, ChoosingAnotherFileWithUnsavedEditsAsksFirst)
         b.start("1", "1");
         const std::string keyBefore = test::ReadFile(b.data / "ShiJuan/a.CHO");
         const std::string rosterBefore = test::ReadFile(b.data / "MingCe/one.TXT");
-        b.bench.toggleKeyOption(1, 3);
-        b.bench.setRosterCell(1, 2, "Zhao");
+        b.bench.keys().toggleOption(1, 3);
+        b.bench.rosters().setCell(1, 2, "Zhao");
         b.prompter.threeWay = {c.answer, c.answer};
-        EXPECT_EQ(b.bench.chooseKeyFile(2, b.prompter), c.moves) << c.name;
-        EXPECT_EQ(b.bench.chooseRosterFile(2, b.prompter), c.moves) << c.name;
+        EXPECT_EQ(b.bench.keys().chooseFile(2, b.prompter), c.moves) << c.name;
+        EXPECT_EQ(b.bench.rosters().chooseFile(2, b.prompter), c.moves) << c.name;
         EXPECT_EQ(b.prompter.calls[0], "ask3:SHIFOUBAOCUNDAAN|\na.CHO") << c.name;
         EXPECT_NE(std::find(b.prompter.calls.begin(), b.prompter.calls.end(), "ask3:SHIFOUBAOCUNMINGCE|\none.TXT"),
                   b.prompter.calls.end())
             << c.name;
         EXPECT_EQ(b.bench.keyListPosition(), c.moves ? 2 : 1) << c.name;
         EXPECT_EQ(b.bench.answerKey().questionCount, c.moves ? 3 : 2) << c.name;
-        EXPECT_EQ(b.bench.keyModified(), !c.moves) << c.name;
+        EXPECT_EQ(b.bench.keys().modified(), !c.moves) << c.name;
         EXPECT_EQ(b.bench.roster().cell(1, kRosterName), c.moves ? "Wang" : "Zhao") << c.name;
         EXPECT_EQ(test::ReadFile(b.data / "ShiJuan/a.CHO") != keyBefore, c.saved) << c.name;
         EXPECT_EQ(test::ReadFile(b.data / "MingCe/one.TXT") != rosterBefore, c.saved) << c.name;
@@ -115,9 +115,9 @@ TEST(WorkbenchKeys, ChoosingAnotherFileWithUnsavedEditsAsksFirst)
     test::WriteFile(b.data / "ShiJuan/a.CHO", test::QuizKeyText(2, {"1", "2"}));
     test::WriteFile(b.data / "ShiJuan/b.CHO", test::QuizKeyText(3, {"1", "2", "3"}));
     b.start("1");
-    EXPECT_TRUE(b.bench.chooseKeyFile(2, b.prompter));
-    b.bench.toggleKeyOption(1, 3);
-    EXPECT_TRUE(b.bench.chooseKeyFile(2, b.prompter));
+    EXPECT_TRUE(b.bench.keys().chooseFile(2, b.prompter));
+    b.bench.keys().toggleOption(1, 3);
+    EXPECT_TRUE(b.bench.keys().chooseFile(2, b.prompter));
     EXPECT_TRUE(b.prompter.calls.empty());
 }
 
@@ -148,17 +148,17 @@ TEST(WorkbenchKeys, SaveAsDialogue)
         Bench b;
         test::WriteFile(b.data / "ShiJuan/EXAM1.CHO", "[main]\r\nZONGTS= 1\r\n");
         b.start();
-        b.bench.setSetting(kSettingDefaultScore, "4");
-        ASSERT_TRUE(b.bench.keyModified());
+        b.bench.keys().setSetting(kSettingDefaultScore, "4");
+        ASSERT_TRUE(b.bench.keys().modified());
         b.prompter.texts.assign(c.texts.begin(), c.texts.end());
         b.prompter.yesNo.assign(c.answers.begin(), c.answers.end());
-        b.bench.saveKey(b.prompter); // nothing selected: save as
+        b.bench.keys().save(b.prompter); // nothing selected: save as
         EXPECT_EQ(b.prompter.calls, c.calls) << c.name;
-        EXPECT_EQ(b.bench.keyFiles().count(), c.entries) << c.name;
+        EXPECT_EQ(b.bench.keys().files().count(), c.entries) << c.name;
         EXPECT_EQ(std::filesystem::exists(b.data / "ShiJuan/exam.CHO"), std::string(c.written) == "exam.CHO") << c.name;
         const std::string exam1 = test::ReadFile(b.data / "ShiJuan/EXAM1.CHO");
         EXPECT_EQ(exam1.find("MARK= 4") != std::string::npos, std::string(c.written) == "EXAM1.CHO") << c.name;
-        EXPECT_EQ(b.bench.keyModified(), std::string(c.written).empty()) << c.name;
+        EXPECT_EQ(b.bench.keys().modified(), std::string(c.written).empty()) << c.name;
         std::size_t files = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(b.data / "ShiJuan"))
             ++files;
@@ -178,19 +178,19 @@ TEST(WorkbenchKeys, EditingAndTheSettingsGrid)
                            {kSettingBandWidth, "0", "1"}, {kSettingBandWidth, "2.5", "2"},
                            {kSettingBandWidth, "3.5", "4"}};
     for (const Case& c : kCases)
-        EXPECT_EQ(b.bench.setSetting(c.row, c.typed), c.shown) << c.typed;
+        EXPECT_EQ(b.bench.keys().setSetting(c.row, c.typed), c.shown) << c.typed;
 
-    EXPECT_EQ(b.bench.insertQuestion(0, b.prompter), 1);
-    EXPECT_EQ(b.bench.insertQuestion(1, b.prompter), 2);
-    b.bench.toggleKeyOption(2, 3);
-    b.bench.setKeyScoreText(1, "0");
-    EXPECT_EQ(b.bench.keyGridRow(1).scoreValue, "0");
-    EXPECT_EQ(b.bench.keyGridRow(2).scoreValue, "2.5");
-    EXPECT_TRUE(b.bench.keyGridRow(2).options[2]);
-    EXPECT_EQ(b.bench.moveQuestionUp(2), 1);
+    EXPECT_EQ(b.bench.keys().insertQuestion(0, b.prompter), 1);
+    EXPECT_EQ(b.bench.keys().insertQuestion(1, b.prompter), 2);
+    b.bench.keys().toggleOption(2, 3);
+    b.bench.keys().setScoreText(1, "0");
+    EXPECT_EQ(b.bench.keys().gridRow(1).scoreValue, "0");
+    EXPECT_EQ(b.bench.keys().gridRow(2).scoreValue, "2.5");
+    EXPECT_TRUE(b.bench.keys().gridRow(2).options[2]);
+    EXPECT_EQ(b.bench.keys().moveQuestionUp(2), 1);
     EXPECT_EQ(b.bench.answerKey().answer(1), "3");
-    EXPECT_EQ(b.bench.deleteQuestions(0, 0, b.prompter), 0);
-    EXPECT_EQ(b.bench.deleteQuestions(2, 1, b.prompter), 0);
+    EXPECT_EQ(b.bench.keys().deleteQuestions(0, 0, b.prompter), 0);
+    EXPECT_EQ(b.bench.keys().deleteQuestions(2, 1, b.prompter), 0);
     EXPECT_EQ(b.bench.answerKey().questionCount, 0);
     EXPECT_EQ(b.prompter.calls, Calls{"message:QINGXIANXUANZEYAOSHANCHUDEJILU"});
 }
@@ -199,18 +199,18 @@ TEST(WorkbenchKeys, DeleteFile)
 {
     Bench b;
     b.start();
-    b.bench.deleteKeyFile(b.prompter);
+    b.bench.keys().deleteFile(b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"message:ZUIHOUYITIAOJILUBUNENGSHANCHU"});
 
     test::WriteFile(b.data / "ShiJuan/a.CHO", test::QuizKeyText(1, {"1"}));
     b.start("1");
     b.prompter.calls.clear();
     b.prompter.yesNo = {false, true};
-    b.bench.deleteKeyFile(b.prompter);
+    b.bench.keys().deleteFile(b.prompter);
     EXPECT_TRUE(std::filesystem::exists(b.data / "ShiJuan/a.CHO"));
-    b.bench.deleteKeyFile(b.prompter);
+    b.bench.keys().deleteFile(b.prompter);
     EXPECT_FALSE(std::filesystem::exists(b.data / "ShiJuan/a.CHO"));
-    EXPECT_EQ(b.bench.keyFiles().count(), 1);
+    EXPECT_EQ(b.bench.keys().files().count(), 1);
     EXPECT_EQ(b.bench.keyListPosition(), 0);
     EXPECT_EQ(b.bench.answerKey().questionCount, 1) << "the key in memory stays";
 }
@@ -220,37 +220,37 @@ TEST(WorkbenchKeys, HandOverImport)
     Bench b;
     b.start();
     const auto handOver = b.data / "tg_key.txt";
-    EXPECT_FALSE(b.bench.importHandOverKey(handOver, b.prompter));
+    EXPECT_FALSE(b.bench.keys().importHandOver(handOver, b.prompter));
     test::WriteFile(handOver, test::QuizKeyText(2, {"1", "2"}));
-    EXPECT_TRUE(b.bench.importHandOverKey(handOver, b.prompter));
+    EXPECT_TRUE(b.bench.keys().importHandOver(handOver, b.prompter));
     EXPECT_FALSE(std::filesystem::exists(handOver));
     EXPECT_EQ(b.bench.answerKey().questionCount, 2);
-    EXPECT_EQ(b.bench.currentKeyPath(), "tg_key.txt");
+    EXPECT_EQ(b.bench.keys().currentPath(), "tg_key.txt");
     EXPECT_EQ(b.bench.keyListPosition(), 0);
     EXPECT_EQ(b.bench.cardTemplate().name, "Quiz20");
-    EXPECT_TRUE(b.bench.keyModified()) << "the file is gone: closing must offer to save";
+    EXPECT_TRUE(b.bench.keys().modified()) << "the file is gone: closing must offer to save";
 }
 
 TEST(WorkbenchRoster, PasteOffersToSkipAHeaderAndListsDuplicates)
 {
     Bench b;
     b.start("-1", "-1");
-    b.bench.pasteRoster("0001\tLi\r\n", b.prompter);
+    b.bench.rosters().paste("0001\tLi\r\n", b.prompter);
     EXPECT_TRUE(b.prompter.calls.empty());
 
     // Yes skips the header row; the repeated number is listed once.
     b.prompter.yesNo = {true};
-    b.bench.pasteRoster("考号\t姓名\t附加成绩\r\n0002\tWang\t\r\n0001\tZhao\t2\r\n", b.prompter);
+    b.bench.rosters().paste("考号\t姓名\t附加成绩\r\n0002\tWang\t\r\n0001\tZhao\t2\r\n", b.prompter);
     EXPECT_EQ(b.prompter.calls, (Calls{"ask:MINGCEBIAOTOUHANG|\n\n考号 | 姓名 | 附加成绩", "message:MINGCEKAOHAOCHONGFU|\n\n0001"}));
     ASSERT_EQ(b.bench.roster().rowCount(), 3);
     EXPECT_EQ(b.bench.roster().cell(2, kRosterExamNumber), "0002");
     EXPECT_EQ(b.bench.roster().cell(2, kRosterAdditional), "");
-    EXPECT_TRUE(b.bench.rosterModified());
+    EXPECT_TRUE(b.bench.rosters().modified());
 
     // No keeps it as a row.
     b.prompter.calls.clear();
     b.prompter.yesNo = {false};
-    b.bench.pasteRoster("Exam number\tName\r\n0003\tMa\r\n", b.prompter);
+    b.bench.rosters().paste("Exam number\tName\r\n0003\tMa\r\n", b.prompter);
     EXPECT_EQ(b.prompter.calls, (Calls{"ask:MINGCEBIAOTOUHANG|\n\nExam number | Name", "message:MINGCEKAOHAOCHONGFU|\n\n0001"}));
     EXPECT_EQ(b.bench.roster().rowCount(), 5);
     EXPECT_EQ(b.bench.roster().cell(4, kRosterExamNumber), "Exam number");
@@ -263,9 +263,9 @@ TEST(WorkbenchRoster, DeletingAFileNamesIt)
     test::WriteFile(b.data / "ShiJuan/k.CHO", test::QuizKeyText(1, {"1"}));
     b.start("1", "1");
     b.prompter.yesNo = {false, true};
-    b.bench.deleteRosterFile(b.prompter);
+    b.bench.rosters().deleteFile(b.prompter);
     EXPECT_TRUE(std::filesystem::exists(b.data / "MingCe/class1.TXT"));
-    b.bench.deleteKeyFile(b.prompter);
+    b.bench.keys().deleteFile(b.prompter);
     EXPECT_FALSE(std::filesystem::exists(b.data / "ShiJuan/k.CHO"));
     EXPECT_EQ(b.prompter.calls, (Calls{"ask:NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU|\n\nclass1.TXT",
                                        "ask:NINSHIFOUQUEDINGYAOSHANCHUDANGQIANJILU|\n\nk.CHO"}));
@@ -277,30 +277,30 @@ TEST(WorkbenchRoster, FilesAndEditing)
     test::WriteFile(b.data / "MingCe/class1.TXT", "\"0001\",\"Li\",\"5\",\"c4\"\r\n");
     b.start("-1", "1");
     EXPECT_EQ(b.bench.roster().rowCount(), 1);
-    EXPECT_EQ(b.bench.insertRosterRow(1, true), 2);
+    EXPECT_EQ(b.bench.rosters().insertRow(1, true), 2);
     EXPECT_EQ(b.bench.roster().cell(2, kRosterExamNumber), "0002");
-    b.bench.pasteRoster("single cell", b.prompter);
+    b.bench.rosters().paste("single cell", b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"message:CONGEXCELZHANTIESHUJUDECAOZUO|  "});
-    b.bench.pasteRoster("0003\tMa\t1\r\n", b.prompter);
-    b.bench.setRosterCell(2, kRosterName, "Wang");
+    b.bench.rosters().paste("0003\tMa\t1\r\n", b.prompter);
+    b.bench.rosters().setCell(2, kRosterName, "Wang");
     EXPECT_EQ(b.bench.roster().rowCount(), 3);
     b.prompter.calls.clear();
-    b.bench.saveRoster(b.prompter);
+    b.bench.rosters().save(b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"message:WENJIANYIBAOCUN"});
-    EXPECT_FALSE(b.bench.rosterModified());
+    EXPECT_FALSE(b.bench.rosters().modified());
     EXPECT_EQ(test::ReadFile(b.data / "MingCe/class1.TXT"),
               "\"0001\",\"Li\",\"5\",\"c4\"\r\n\"0002\",\"Wang\",\"\",\"\"\r\n\"0003\",\"Ma\",\"1\",\"\"\r\n");
 
     // Save as refuses a blank name with the file-name message and writes ".txt".
     b.prompter.calls.clear();
     b.prompter.texts = {"  ", "class2"};
-    b.bench.saveRosterAs(b.prompter);
-    b.bench.saveRosterAs(b.prompter);
+    b.bench.rosters().saveAs(b.prompter);
+    b.bench.rosters().saveAs(b.prompter);
     EXPECT_EQ(b.prompter.calls,
               (Calls{"text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI", "message:WENJIANMINGCHUCUO",
                      "text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI", "message:WENJIANYIBAOCUN"}));
     EXPECT_TRUE(std::filesystem::exists(b.data / "MingCe/class2.txt"));
-    EXPECT_EQ(b.bench.rosterFiles().entry(b.bench.rosterListPosition()), "class2.txt");
+    EXPECT_EQ(b.bench.rosters().files().entry(b.bench.rosterListPosition()), "class2.txt");
 }
 
 TEST(WorkbenchExit, AsksInOrderAndSavesWhatIsAnsweredYes)
@@ -311,8 +311,8 @@ TEST(WorkbenchExit, AsksInOrderAndSavesWhatIsAnsweredYes)
     b.start("1", "1");
     test::WriteFile(b.data / "ChengJi/set.CHO", "");
     b.bench.initialiseFileLists("1", "1", b.prompter);
-    b.bench.setSetting(kSettingExcellent, "95");
-    b.bench.setRosterCell(1, kRosterName, "Wang");
+    b.bench.keys().setSetting(kSettingExcellent, "95");
+    b.bench.rosters().setCell(1, kRosterName, "Wang");
     b.bench.enterResultsArea();
 
     b.prompter.yesNo = {false};
@@ -338,12 +338,12 @@ TEST(WorkbenchExit, AYesWhoseSaveDoesNotHappenKeepsTheProgramOpen)
     // that name must not end the program without the key.
     Bench b;
     b.start();
-    b.bench.setSetting(kSettingExcellent, "95");
-    ASSERT_TRUE(b.bench.keyModified());
+    b.bench.keys().setSetting(kSettingExcellent, "95");
+    ASSERT_TRUE(b.bench.keys().modified());
     b.prompter.yesNo = {true, true};
     b.prompter.texts = {std::nullopt};
     EXPECT_FALSE(b.bench.confirmExit(b.prompter));
-    EXPECT_TRUE(b.bench.keyModified());
+    EXPECT_TRUE(b.bench.keys().modified());
     EXPECT_EQ(b.prompter.calls,
               (Calls{"ask:SHIFOUEXIT", "ask:SHIFOUBAOCUNDAAN", "text:QINGSHURUXINDEWENJIANMINGBUHANHOUZHUI"}));
 

@@ -330,9 +330,9 @@ TEST(ResultsSets, LoadingRebuildsTheTableThatWasSaved)
     b.bench.gradeFiles({b.card("x.jpg", Card("1001", {"1", "2"})), b.card("y.jpg", Card("1003", {"1", "1"}))});
 
     // Reading a roster keeps the per-question scores of the cards graded.
-    b.bench.selectRosterFile(2, b.prompter);
+    b.bench.rosters().selectFile(2, b.prompter);
     EXPECT_EQ(b.bench.scores().at(1, 1), 1.0f);
-    b.bench.selectRosterFile(1, b.prompter);
+    b.bench.rosters().selectFile(1, b.prompter);
 
     b.bench.enterResultsArea();
     const auto saved = MergedRows(b.bench);
@@ -345,7 +345,7 @@ TEST(ResultsSets, LoadingRebuildsTheTableThatWasSaved)
     ASSERT_EQ(b.bench.resultsFiles().entry(b.bench.resultsFiles().selected()), "set1.CHO");
 
     // Another class's roster in memory does not replace the names of the set.
-    b.bench.selectRosterFile(2, b.prompter);
+    b.bench.rosters().selectFile(2, b.prompter);
     b.bench.deleteAllCards(b.prompter);
     b.bench.selectResultsFile(1, b.prompter);
     EXPECT_EQ(MergedRows(b.bench), saved);

@@ -300,6 +300,32 @@ TEST(PagePictures, PagesAreStoredAsJpegFilesOfTheirOwn)
     EXPECT_FALSE(StorePagePicture(CardPageName(dir / "scan.pdf", 7), pictures));
 }
 
+// The name of a set's copy of a page: fixed by the set and the page alone,
+// safe as a file name, and apart for same-named documents in other folders.
+TEST(PagePictures, CopyNamesComeFromTheSetAndThePage)
+{
+    const std::string name = PageCopyName("Class3", "/scans/week 2.pdf#3");
+    EXPECT_EQ(name.rfind("class3-week_2-p3-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("class3-week_2-p3-").size() + 16 + 4) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
+    EXPECT_EQ(PageCopyName("CLASS3", "/scans/week 2.pdf#3"), name) << "set names are matched without case";
+    EXPECT_NE(PageCopyName("Class3", "/other/week 2.pdf#3"), name);
+    EXPECT_NE(PageCopyName("Class4", "/scans/week 2.pdf#3"), name);
+    EXPECT_NE(PageCopyName("Class3", "/scans/week 2.pdf#4"), name);
+    EXPECT_EQ(PageCopyName("Class3", "/scans/week 2.pdf"), "") << "not a page name";
+    EXPECT_EQ(PageCopyName("Class3", "/scans/week 2.pdf#0"), "");
+
+    // Chinese stays readable; separators, dots and control characters do not
+    // reach the name, and a long name is cut well below the 255-byte limit.
+    const std::string chinese = PageCopyName("三年级", "/扫描/第一次.pdf#2");
+    EXPECT_EQ(chinese.rfind("三年级-第一次-p2-", 0), 0u) << chinese;
+    const std::string odd = PageCopyName("a b", std::string("/x/..\\:*?\"<>|\n\t\xFF.tif#1"));
+    EXPECT_EQ(odd.find_first_of("/\\:*?\"<>|\n\t. "), odd.size() - 4) << odd;
+    const std::string longName = PageCopyName(std::string(240, 'S'), "/x/" + std::string(200, 'f') + ".pdf#65535");
+    EXPECT_LE(longName.size(), 200u);
+    EXPECT_EQ(longName.find_first_not_of("sf-p0123456789abcdef.jpg"), std::string::npos) << longName;
+}
+
 // Files that hold no card: each is one unreadable card named by the file
 // itself, with the reason in its failure.
 TEST(PdfPages, FilesThatCannotBeReadSayWhy)

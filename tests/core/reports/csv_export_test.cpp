@@ -126,6 +126,47 @@ TEST(CsvExport, GradebookHasTheIdentifierAndTheTotal)
     EXPECT_EQ(rows, expected);
 }
 
+// Text that a spreadsheet would run as a formula gets a single quote before
+// it; numbers, negative ones too, and text that is a plain number do not.
+TEST(CsvExport, TextThatLooksLikeAFormulaIsWrittenAsText)
+{
+    test::TempDir dir;
+    ReportData data = ClassReport();
+    data.captions.name = "=Name";
+    data.itemNames = {"@Class"};
+    data.examinees[0].name = "=HYPERLINK(\"http://x\",\"y\")";
+    data.examinees[0].items = {"-1+2"};
+    data.examinees[1].name = "+cmd|' /C calc'!A0";
+    data.examinees[1].additionalScore = "-3";
+    data.examinees[2].name = "-12";
+    data.examinees[2].examNumber = "@SUM(A1)";
+    data.examinees[3].name = "\tTab";
+    data.examinees[3].examNumber = "\rCR";
+    data.examinees[3].total = "-2.5";
+    const fs::path file = dir / "results.csv";
+    ASSERT_TRUE(WriteResultsCsv(data, file));
+    const auto rows = ReadBack(file, dir);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0][1], "'=Name");
+    EXPECT_EQ(rows[0][6], "'@Class");
+    EXPECT_EQ(rows[1][1], "'=HYPERLINK(\"http://x\",\"y\")");
+    EXPECT_EQ(rows[1][6], "'-1+2");
+    EXPECT_EQ(rows[2][1], "'+cmd|' /C calc'!A0");
+    EXPECT_EQ(rows[2][5], "-3") << "a number stays a number";
+    EXPECT_EQ(rows[3][0], "'@SUM(A1)");
+    EXPECT_EQ(rows[3][1], "-12") << "text that is a plain number";
+    EXPECT_EQ(rows[3][2], "-0.25");
+    EXPECT_EQ(rows[4][0], "'\rCR");
+    EXPECT_EQ(rows[4][1], "'\tTab");
+    EXPECT_EQ(rows[4][2], "-2.5");
+
+    ASSERT_TRUE(WriteGradebookCsv(data, file));
+    const auto grades = ReadBack(file, dir);
+    ASSERT_EQ(grades.size(), 5u);
+    EXPECT_EQ(grades[3], (std::vector<std::string>{"'@SUM(A1)", "-0.25"}));
+    EXPECT_EQ(grades[4], (std::vector<std::string>{"'\rCR", "-2.5"}));
+}
+
 TEST(CsvExport, FieldsAreQuotedOnlyWhenTheyMustBe)
 {
     struct Case { const char* in; const char* out; };

@@ -58,7 +58,7 @@ TEST(ReportFromWorkbench, TitleFromTheResultsOrTheKeyEntry)
 
     // Entry 0 in both lists: no title for the workbook, an empty one for documents.
     b.bench.selectResultsFile(0, b.prompter);
-    b.bench.selectKeyFile(0, b.prompter);
+    b.bench.keys().selectFile(0, b.prompter);
     EXPECT_EQ(ReportTitle(b.bench, false), std::nullopt);
     EXPECT_EQ(ReportTitle(b.bench, true), "");
     b.installTemplates();
