@@ -93,8 +93,9 @@ struct Fixture {
         window.applyCaptions(QLocale(QLocale::English, QLocale::UnitedStates));
         window.applyToolTips();
         window.show();
-        select(bench.keyFiles().entries(), "review.CHO", [this](int e) { bench.selectKeyFile(e, prompter); });
-        select(bench.rosterFiles().entries(), "review.TXT", [this](int e) { bench.selectRosterFile(e, prompter); });
+        select(bench.keys().files().entries(), "review.CHO", [this](int e) { bench.keys().selectFile(e, prompter); });
+        select(bench.rosters().files().entries(), "review.TXT",
+               [this](int e) { bench.rosters().selectFile(e, prompter); });
         window.refreshAll();
     }
     static void select(const std::vector<std::string>& entries, const std::string& name,

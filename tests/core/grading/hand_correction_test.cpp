@@ -43,11 +43,12 @@ struct Bench {
         bench.setCorrectionClock([] { return std::string(kTime); });
     }
 
-    std::filesystem::path card(const std::string& name, FakeCard card)
+    std::filesystem::path card(const std::string& name, FakeCard card, CardDoubt doubt = {})
     {
         const auto file = data / ("cards/" + name);
         test::WriteFile(file, "image");
         fake.cards[name] = std::move(card);
+        fake.doubts[name] = std::move(doubt);
         return file;
     }
     std::vector<std::string> column(int column) const
@@ -76,16 +77,15 @@ FakeCard Card(std::string examNumber, std::vector<std::string> answers = {"1", "
     return card;
 }
 
-FakeCard Doubtful(std::string examNumber, std::vector<std::string> answers, std::vector<int> questions,
-                  double quality, std::vector<int> digits = {})
+CardDoubt Doubt(std::vector<int> questions, double quality, std::vector<int> digits = {})
 {
-    FakeCard card = Card(std::move(examNumber), std::move(answers));
-    card.doubt.review = true;
-    card.doubt.reason = DoubtReason::DoubtfulPlaces;
-    card.doubt.quality = quality;
-    card.doubt.questions = std::move(questions);
-    card.doubt.examDigits = std::move(digits);
-    return card;
+    CardDoubt doubt;
+    doubt.review = true;
+    doubt.reason = DoubtReason::DoubtfulPlaces;
+    doubt.quality = quality;
+    doubt.questions = std::move(questions);
+    doubt.examDigits = std::move(digits);
+    return doubt;
 }
 
 TEST(HandCorrection, TypedAnswers)
@@ -235,7 +235,7 @@ TEST(HandCorrection, ReadingACorrectedCardAgainAsksFirst)
 TEST(HandCorrection, TheAuditRoundTripsThroughTheResultsSet)
 {
     Bench b;
-    b.bench.gradeFiles({b.card("a.jpg", Doubtful("1001", {"1", "2", ""}, {2, 3}, 0.5)),
+    b.bench.gradeFiles({b.card("a.jpg", Card("1001", {"1", "2", ""}), Doubt({2, 3}, 0.5)),
                         b.card("b.jpg", Card("1009"))});
     ASSERT_TRUE(b.bench.correctAnswer(1, 2, "a"));
     ASSERT_TRUE(b.bench.acceptReading(1, 3));
@@ -303,10 +303,10 @@ TEST(ReviewQueue, BuiltFromTheCardsDoubts)
 {
     Bench b("GRADE_A= 4\r\nGRADE_B= 3.5\r\nGRADE_C= 3.5\r\nGRADE_D= 2");
     b.bench.gradeFiles({
-        b.card("a.jpg", Doubtful("1001", {"1", "1", ""}, {3}, 0.9)),      // 2 + 1 additional: 3..4, reaches 4
-        b.card("b.jpg", Doubtful("1002", {"1", "1", "1"}, {1, 2}, 0.5)),  // 1..3: falls below 2, swing 2
-        b.card("c.jpg", Doubtful("1004", {"1", "", ""}, {}, 0.1, {2})),   // exam number only
-        b.card("d.jpg", Doubtful("1009", {"1", "1", "1"}, {3}, 0.2)),     // 2..3: stays at or above 2
+        b.card("a.jpg", Card("1001", {"1", "1", ""}), Doubt({3}, 0.9)),      // 2 + 1 additional: 3..4, reaches 4
+        b.card("b.jpg", Card("1002", {"1", "1", "1"}), Doubt({1, 2}, 0.5)),  // 1..3: falls below 2, swing 2
+        b.card("c.jpg", Card("1004", {"1", "", ""}), Doubt({}, 0.1, {2})),   // exam number only
+        b.card("d.jpg", Card("1009", {"1", "1", "1"}), Doubt({3}, 0.2)),     // 2..3: stays at or above 2
         b.card("e.jpg", Card("1003")),
     });
     std::vector<int> rows;
