@@ -354,7 +354,7 @@ bool GradingSession::correctExamNumber(int row, std::string examNumber, std::str
         return false;
     examNumber = Trim(examNumber);
     // The record files quote their fields: a quote would end the field early.
-    if (examNumber.find('"') != std::string::npos)
+    if (examNumber.find('"') != std::string::npos || examNumber == card.examNumber)
         return false;
     card.corrections.push_back(HandCorrection{kExamNumberPlace, card.examNumber, examNumber, std::move(time)});
     card.examNumber = std::move(examNumber);

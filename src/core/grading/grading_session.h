@@ -112,8 +112,9 @@ public:
     // range, a card not read, a typed answer that is no set of the card's
     // options. The caller runs the exam-number check afterwards.
     bool correctAnswer(int row, int question, std::string_view typed, const GradingBasis& basis, std::string time);
-    // The exam number (trimmed) of a card that was read; one holding a double
-    // quote is refused (the record files could not keep it).
+    // The exam number (trimmed) of a card that was read; the same number, and
+    // one holding a double quote (the record files could not keep it), are
+    // refused.
     bool correctExamNumber(int row, std::string examNumber, std::string time);
     // Accepts the reading of review place `place` (kExamNumberPlace, a
     // question, kWholeCardPlace) as it is; false when the card has no such

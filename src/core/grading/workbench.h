@@ -237,8 +237,9 @@ public:
     std::optional<std::filesystem::path> editableImage(int gridRow) const;
     // A grading grid edit: grid column c (3 exam number, 4 card score (its
     // numeric value; blank is no score), 5.. items) of grid row r. The image
-    // and status columns are not edited. Editing the exam number runs the
-    // exam-number check. Sets the results modified flag.
+    // and status columns are not edited. A new exam number of a card that was
+    // read is a hand correction (correctExamNumber); any exam-number edit runs
+    // the exam-number check. Sets the results modified flag.
     void setGradingCell(int gridRow, int gridColumn, std::string text);
     // True when the row's status is normal (a white row; otherwise the grid
     // paints its first four cells light red).

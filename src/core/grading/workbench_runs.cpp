@@ -245,6 +245,13 @@ void Workbench::setGradingCell(int gridRow, int gridColumn, std::string text)
     const int row = m_grading.list().rowAtGrid(gridRow);
     if (row == 0 || gridColumn < kExamNumberColumn || gridColumn > kGradingColumns)
         return;
+    // A new exam number for a card that was read is a hand correction like
+    // any other: recorded, and the card marked corrected.
+    if (gridColumn == kExamNumberColumn
+        && m_grading.correctExamNumber(row, text, m_clock ? m_clock() : CorrectionTimeNow())) {
+        afterCorrection();
+        return;
+    }
     m_grading.setCell(row, gridColumn, std::move(text));
     if (gridColumn == kExamNumberColumn)
         checkExamNumbers(); // with the roster, which the session's own check lacks

@@ -188,9 +188,13 @@ TEST(HandCorrection, ExamNumberChecksFollowEveryCorrection)
     ASSERT_TRUE(b.bench.correctExamNumber(4, "1003"));
     EXPECT_EQ(b.column(kStatusColumn), (std::vector<std::string>{"Normal", "Corrected", "Corrected", "Corrected"}));
 
-    // A grid edit of the exam number is checked against the roster as well.
+    // A grid edit of the exam number is a correction too, checked against the
+    // roster as well; committing the same number again records nothing.
     b.bench.setGradingCell(b.bench.gradingList().gridRowOf(1), kExamNumberColumn, "2000");
     EXPECT_EQ(b.column(kStatusColumn)[0], "Not on roster");
+    b.bench.setGradingCell(b.bench.gradingList().gridRowOf(1), kExamNumberColumn, "2000");
+    EXPECT_EQ(b.bench.gradingList().card(1).corrections,
+              (std::vector<HandCorrection>{{kExamNumberPlace, "1001", "2000", kTime}}));
 }
 
 TEST(HandCorrection, ReadingACorrectedCardAgainAsksFirst)
