@@ -311,10 +311,6 @@ void GradingSession::setCell(int row, int column, std::string text)
     }
 }
 
-} // namespace tallyon
-
-namespace tallyon {
-
 namespace {
 
 // What a place of a card holds now: the exam number, or the answer digits.
