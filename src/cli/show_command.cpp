@@ -10,6 +10,8 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/results_loading.h"
+#include "grading/hand_correction.h"
+#include "grading/review_queue.h"
 #include "grading/workbench.h"
 
 namespace tallyon::cli {
@@ -33,12 +35,19 @@ const char* ShowHelp()
            "Prints the grading list of a saved results set, one JSON object per card in\n"
            "the list's order:\n"
            "  {\"row\": 1, \"image\": ..., \"status\": \"normal\", \"status_text\": ...,\n"
-           "   \"exam_number\": ..., \"answers\": [...], \"items\": [...], \"score\": 12.5}\n"
-           "\"status\" is one of normal, unreadable, illegal_exam_number,\n"
-           "duplicate_exam_number, not_read, or unrecognised (a status text of no known\n"
-           "language, also reported on standard error); \"status_text\" is the status in\n"
-           "the data folder's language. A set saved in any shipped language shows the\n"
-           "same statuses. \"score\" is null for a card without a score.\n"
+           "   \"exam_number\": ..., \"review\": \"pending\", \"corrections\": [...],\n"
+           "   \"answers\": [...], \"items\": [...], \"score\": 12.5}\n"
+           "\"status\" is one of normal, corrected, unreadable, illegal_exam_number,\n"
+           "duplicate_exam_number, not_on_roster, not_read, or unrecognised (a status\n"
+           "text of no known language, also reported on standard error); \"status_text\"\n"
+           "is the status in the data folder's language. A set saved in any shipped\n"
+           "language shows the same statuses. \"review\" is not_measured, none (the\n"
+           "reader was sure), pending (doubtful places left to review) or reviewed.\n"
+           "\"corrections\" lists the hand corrections, oldest first:\n"
+           "  {\"place\": \"q12\", \"read\": \"13\", \"corrected\": \"1\", \"time\": ...}\n"
+           "with the place exam_number, q<question> or card, answers as option digits,\n"
+           "the time in UTC; an accepted reading has \"read\" equal to \"corrected\".\n"
+           "\"score\" is null for a card without a score.\n"
            "\n"
            "  --results NAME   the results set, with or without \".CHO\"\n"
            "  --data DIR       the data folder (default: beside the program, or the\n"
@@ -90,6 +99,22 @@ int RunShow(const Args& args)
         AppendJsonString(out, StatusText(card, bench.statusTexts()));
         out += ", \"exam_number\": ";
         AppendJsonString(out, card.examNumber);
+        out += ", \"review\": ";
+        AppendJsonString(out, ReviewStateCode(card));
+        out += ", \"corrections\": [";
+        for (std::size_t i = 0; i < card.corrections.size(); ++i) {
+            const HandCorrection& fix = card.corrections[i];
+            out += i == 0 ? "{\"place\": " : ", {\"place\": ";
+            AppendJsonString(out, PlaceCode(fix.place));
+            out += ", \"read\": ";
+            AppendJsonString(out, fix.read);
+            out += ", \"corrected\": ";
+            AppendJsonString(out, fix.corrected);
+            out += ", \"time\": ";
+            AppendJsonString(out, fix.time);
+            out += "}";
+        }
+        out += "]";
         std::vector<std::string> answers;
         for (int q = 1; q <= questions; ++q)
             answers.push_back(bench.answers().at(row, q));

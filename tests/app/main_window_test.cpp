@@ -209,11 +209,13 @@ private Q_SLOTS:
         // beside its (blank) value, and band 0 with its count at the right.
         const QTableView* statistics = f.window.resultsArea()->statisticsGrid();
         QCOMPARE(statistics->model()->columnCount(), 4);
-        QCOMPARE(statistics->model()->rowCount(), 12);
+        QCOMPARE(statistics->model()->rowCount(), 13);
         QCOMPARE(Cell(statistics, 1, 0), f.text(LangKey{"main", "PINGJUNFEN"}));
         QCOMPARE(Cell(statistics, 1, 1), QString());
         QCOMPARE(Cell(statistics, 12, 0), f.text(LangKey{"main", "JIGEZONGRENSHU"}));
         QCOMPARE(Cell(statistics, 12, 1), QStringLiteral("0"));
+        QCOMPARE(Cell(statistics, 13, 0), f.text(LangKey{"main", "QIZHONGWUDATIKA"}));
+        QCOMPARE(Cell(statistics, 13, 1), QStringLiteral("0"));
         QCOMPARE(Cell(statistics, 1, 3), QStringLiteral("0"));
         QCOMPARE(Cell(statistics, 2, 2), QString());
     }

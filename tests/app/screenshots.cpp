@@ -33,11 +33,14 @@
 #include "mainwindow/item_statistics_view.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/regrade_dialog.h"
+#include "mainwindow/review_queue_dialog.h"
 #include "mainwindow/roster_area.h"
 #include "shell/app_context.h"
 #include "shell/core_api.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
+#include "common/text.h"
+#include "template/card_renderer.h"
 
 using namespace tallyon;
 using namespace tallyon::app;
@@ -100,6 +103,61 @@ bool SaveZoomedCard(QWidget& window, GradingArea& grading, const fs::path& file)
     const bool saved = Save(window, file);
     picture->resetZoom();
     grading.toggleZoom();
+    return saved;
+}
+
+// The review queue over three cards of the key's card type whose pencil is
+// faint at a few places (added to the cards already graded): their exam
+// numbers are the roster's last three, their answers the key's but for a few.
+bool SaveReviewQueue(MainWindow& window, Workbench& bench, const fs::path& folder, const fs::path& file)
+{
+    struct Faint {
+        std::string examNumber;
+        std::vector<int> wrong; // questions answered with another option
+        std::vector<int> faint; // questions marked faintly
+    };
+    const Faint kCards[] = {
+        {"20260031", {3, 9, 14, 40, 41}, {7, 22}},
+        {"20260032", {2, 5, 8, 11, 16, 19, 25, 27, 33, 38, 44, 47, 49, 50}, {12}},
+        {"20260033", {1, 4, 6, 10, 13, 20, 24, 29, 35}, {31, 36}},
+    };
+    const CardTemplate& cardTemplate = bench.cardTemplate();
+    const int questions = std::min<int>(bench.answerKey().questionCount, cardTemplate.questions);
+    fs::create_directories(folder);
+    std::vector<fs::path> files;
+    for (const Faint& card : kCards) {
+        CardMarks firm, faint;
+        firm.examNumber = faint.examNumber = card.examNumber;
+        faint.examNumber.assign(card.examNumber.size(), ' ');
+        for (int q = 1; q <= questions; ++q) {
+            std::string answer = Trim(bench.answerKey().answer(q));
+            if (std::find(card.wrong.begin(), card.wrong.end(), q) != card.wrong.end())
+                answer = answer == "1" ? "2" : "1";
+            const bool isFaint = std::find(card.faint.begin(), card.faint.end(), q) != card.faint.end();
+            firm.answers.push_back(isFaint ? std::string() : answer);
+            faint.answers.push_back(isFaint ? answer : std::string());
+        }
+        RenderOptions options;
+        options.dpi = 150;
+        Image page = RenderCard(cardTemplate, firm, options);
+        options.markDarkness = 0.35;
+        const Image light = RenderCard(cardTemplate, faint, options);
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                page.row(y)[x] = std::min(page.row(y)[x], light.row(y)[x]);
+        files.push_back(folder / (card.examNumber + ".bmp"));
+        if (!SaveBmp24(page.view(), files.back()))
+            return false;
+    }
+    bench.gradeFiles(files);
+    window.refreshAll();
+    window.showArea(MainWindow::AreaId::Grading);
+    ReviewQueueDialog* queue = window.gradingArea()->openReviewQueue();
+    if (queue == nullptr)
+        return false;
+    queue->resize(1100, 640);
+    const bool saved = Save(*queue, file);
+    queue->close();
     return saved;
 }
 
@@ -173,6 +231,7 @@ int main(int argc, char** argv)
 
     window.showArea(MainWindow::AreaId::Results);
     ok &= Save(window, output / ("area-results-" + suffix + ".png"));
+    ok &= SaveReviewQueue(window, bench, copy.path() / "review-cards", output / ("review-queue-" + suffix + ".png"));
 
     // The question statistics of a generated class of 90 (in place of the
     // demo cards), with questions 7 and 23 keyed wrong, and the regrade

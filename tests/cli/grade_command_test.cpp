@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.h"
+#include "core/grading/bench_fixture.h"
 #include "grading/results_set.h"
 #include "imaging/image_loader.h"
 #include "shell/data_folder.h"
@@ -100,7 +101,8 @@ TEST(GradeCommand, PrintsOneJsonLinePerCardAndSavesTheSet)
     EXPECT_EQ(lines[0], "{\"image\": \"" + cards + "/a \\\"quoted\\\".jpg\", \"status\": \"ok\", \"exam_number\": "
                         "\"20260002\", \"answers\": [\"1\", \"\", \"3\"], \"items\": [\"\", \"\"], \"quality\": 1.00, "
                         "\"review\": false, \"doubtful\": {\"exam_number\": [], \"answers\": [], \"items\": []}, "
-                        "\"score\": 2, \"status_text\": \"Normal\"}");
+                        "\"score\": 2, \"status_text\": \"Not on roster\"}")
+        << "the roster lists 20260001 only";
     EXPECT_NE(lines[1].find("\"exam_number\": \"20260001\", \"answers\": [\"1\", \"2\", \"34\"]"), std::string::npos);
     EXPECT_NE(lines[1].find("\"score\": 6,"), std::string::npos);
     EXPECT_NE(lines[2].find("\"status\": \"unreadable\", \"reason\": \""), std::string::npos) << lines[2];
@@ -187,6 +189,41 @@ TEST(ShowCommand, StatusesSurviveAChangeOfLanguage)
     EXPECT_NE(run.output.find("\"status\": \"unrecognised\", \"status_text\": \"Checked\""), std::string::npos)
         << run.output;
     EXPECT_NE(run.errors.find("the status 'Checked' is not known"), std::string::npos) << run.errors;
+}
+
+// A set corrected by hand in the desktop program: "show" lists each card's
+// corrections and its review state.
+TEST(ShowCommand, ListsCorrectionsAndReviewState)
+{
+    GradeData g;
+    ASSERT_EQ(RunBatch(g.dir, "grade --key quiz --save run1 " + g.options() + "'" + (g.data / "cards").string() + "'")
+                  .status,
+              0);
+    {
+        test::ScriptedPrompter prompter;
+        Workbench bench(DataFolder(g.data), LoadStatusTexts(LanguageTable(g.data / "Language.txt")));
+        bench.initialiseFileLists("-1", "-1", prompter);
+        ASSERT_TRUE(bench.selectResultsFile(1, prompter));
+        bench.setCorrectionClock([] { return std::string("2026-12-13T14:20:05Z"); });
+        // Row 1 is the card of 20260002 (answers 1, blank, 3).
+        ASSERT_TRUE(bench.correctAnswer(1, 2, "b"));
+        ASSERT_TRUE(bench.correctAnswer(1, 3, "dc"));
+        ASSERT_TRUE(bench.saveResultsNamed("run1"));
+    }
+    const BatchRun run = RunBatch(g.dir, "show --results run1 " + g.options());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 3u) << run.output;
+    EXPECT_NE(lines[0].find("\"status\": \"corrected\", \"status_text\": \"Corrected by hand\", \"exam_number\": "
+                            "\"20260002\", \"review\": \"none\", \"corrections\": [{\"place\": \"q2\", \"read\": \"\", "
+                            "\"corrected\": \"2\", \"time\": \"2026-12-13T14:20:05Z\"}, {\"place\": \"q3\", "
+                            "\"read\": \"3\", \"corrected\": \"34\", \"time\": \"2026-12-13T14:20:05Z\"}], "
+                            "\"answers\": [\"1\", \"2\", \"34\"], \"items\": [], \"score\": 6}"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("\"review\": \"none\", \"corrections\": [], \"answers\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"status\": \"unreadable\""), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("\"review\": \"not_measured\", \"corrections\": []"), std::string::npos) << lines[2];
 }
 
 TEST(GradeCommand, TableOfRanksAndStatistics)

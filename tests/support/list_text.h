@@ -9,7 +9,7 @@
 
 namespace tallyon::test {
 
-inline StatusTexts TestStatusTexts() { return StatusTexts{"Normal", "Unreadable", "Duplicate", "Illegal"}; }
+inline StatusTexts TestStatusTexts() { return StatusTexts{"Normal", "Unreadable", "Duplicate", "Illegal", "Corrected", "Not on roster"}; }
 
 inline std::string ListCell(const GradingList& list, int row, int column,
                             const StatusTexts& texts = TestStatusTexts())

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/text.h"
 #include "shell/core_api.h"
 #include "imaging/card_pages.h"
 #include "imaging/qt_image.h"
@@ -35,6 +36,7 @@
 #include "mainwindow/folder_watcher.h"
 #include "mainwindow/grading_run.h"
 #include "mainwindow/grid_table_model.h"
+#include "mainwindow/review_queue_dialog.h"
 #include "mainwindow/twips.h"
 #include "shell/app_context.h"
 #include "shell/qt_text.h"
@@ -58,6 +60,8 @@ const QColor kAbnormalRow(255, 128, 128);
 const QColor kNormalRow(Qt::white);
 // A card read, but with places the reader was not sure of.
 const QColor kReviewRow(255, 214, 140);
+// A card corrected by hand.
+const QColor kCorrectedRow(190, 220, 255);
 
 // The area's margin in pixels; the enlarged picture keeps it too.
 constexpr int kMargin = 6;
@@ -126,6 +130,8 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
       m_answersLabel(new QLabel(this)),
       m_answersGrid(new QTableView(this)),
       m_answersModel(new GridTableModel(this)),
+      m_examEdit(new QLineEdit(this)),
+      m_review(MakeButton("CmdFuHe", this)),
       m_run(new GradingRun(bench, prompter, this)),
       m_folderWatcher(new FolderWatcher(this))
 {
@@ -179,9 +185,13 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
         if (column >= kFixedColumns)
             return {};
         const GradedCard& card = m_bench.cardAtGrid(row);
+        if (card.needsReview() && card.isSound())
+            return kReviewRow;
+        if (card.status == GradingStatus::Corrected)
+            return kCorrectedRow;
         if (!card.isNormal())
             return kAbnormalRow;
-        return card.needsReview() ? kReviewRow : kNormalRow;
+        return kNormalRow;
     });
     // Exam number, card score and the items can be corrected by hand.
     m_model->setEditable([](int, int column) { return column >= kExamNumberGridColumn; });
@@ -223,11 +233,34 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
             return {};
         return m_answers[static_cast<std::size_t>(row - 1)].differs ? kAbnormalRow : kNormalRow;
     });
+    // A read card's answers are corrected by hand in the panel: typed as
+    // letters A..G, several, or none for a blank.
+    m_answersModel->setEditable([this](int, int column) {
+        return column == 1 && m_bench.gradingList().card(m_answersRow).score.has_value();
+    });
+    m_answersModel->setCommit([this](int row, int, const QString& text) {
+        const int listRow = m_answersRow;
+        const int question = m_answers[static_cast<std::size_t>(row - 1)].question;
+        if (ToStdString(text.trimmed().toUpper()) == m_answers[static_cast<std::size_t>(row - 1)].letters)
+            return;
+        if (!m_bench.correctAnswer(listRow, question, ToStdString(text))) {
+            m_prompter.showMessage(LangKey{"main", "DAANWUXIAO"});
+            return;
+        }
+        QTimer::singleShot(0, this, [this, listRow] { afterCorrection(listRow); });
+    });
     m_answersGrid->setModel(m_answersModel);
     m_answersGrid->verticalHeader()->hide();
     m_answersGrid->verticalHeader()->setDefaultSectionSize(m_answersGrid->fontMetrics().height() + 6);
-    m_answersGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_answersGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_answersGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   | QAbstractItemView::AnyKeyPressed);
+    m_answersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The exam number of the card shown, corrected by hand; the whole old
+    // value is selected whenever the box takes the focus, so typing replaces it.
+    m_examEdit->setObjectName(QStringLiteral("TextKaoHao"));
+    m_examEdit->installEventFilter(this);
+    connect(m_examEdit, &QLineEdit::returnPressed, this, &GradingArea::correctShownExamNumber);
+    connect(m_review, &QPushButton::clicked, this, &GradingArea::openReviewQueue);
     m_answersGrid->horizontalHeader()->setHighlightSections(false);
 
     // Card picture, its menu and zoom.
@@ -312,7 +345,7 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {m_camera, m_scanner, m_gradeFile, m_gradeFolder, m_watchFolder, m_stop, m_continue,
-                                m_gradeAll, m_deleteAll})
+                                m_gradeAll, m_deleteAll, m_review})
         buttons->addWidget(button);
     buttons->addWidget(m_selectedGroup);
     buttons->addWidget(m_findLabel);
@@ -331,6 +364,7 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     // the enlarged picture can take everything left of them.
     auto* answers = new QVBoxLayout;
     answers->addWidget(m_answersLabel);
+    answers->addWidget(m_examEdit);
     answers->addWidget(m_answersGrid, 1);
 
     auto* middle = new QVBoxLayout;
@@ -392,6 +426,7 @@ void GradingArea::applyCaptions()
     m_answersLabel->setText(m_context.text(LangKey{"main", "KAOSHENGDAAN"}));
     m_answersLabel->setWordWrap(true);
     m_answersLabel->setFixedWidth(m_answersGrid->width());
+    m_examEdit->setFixedWidth(m_answersGrid->width());
     updateHeaders();
     updateCountLabel(m_bench.gradingList().rowCount());
 }
@@ -470,6 +505,8 @@ void GradingArea::updateCountLabel(int count)
         if (reviews > 0)
             text += QStringLiteral("   ") + m_context.text(LangKey{"main", "XUFUHE"}) + QStringLiteral(":")
                     + QString::number(reviews);
+        m_review->setText(m_context.text(LangKey{"main", "FUHEDUILIE"})
+                          + (reviews > 0 ? QStringLiteral(" (%1)").arg(reviews) : QString()));
     }
     m_countLabel->setText(text);
 }
@@ -481,15 +518,16 @@ QString GradingArea::reviewReason(const GradedCard& card) const
     const CardDoubt& doubt = *card.doubt;
     if (doubt.reason == DoubtReason::WrongTemplate)
         return m_context.text(LangKey{"main", "FUHECUOKA"});
+    // Only the places not yet accepted or corrected.
     QStringList parts;
-    if (!doubt.examDigits.empty())
+    if (!doubt.examDigits.empty() && !card.isSettled(kExamNumberPlace))
         parts << m_context.text(LangKey{"main", "FUHEKAOHAO"});
-    if (!doubt.questions.empty()) {
-        QStringList numbers;
-        for (int q : doubt.questions)
+    QStringList numbers;
+    for (int q : doubt.questions)
+        if (!card.isSettled(q))
             numbers << QString::number(q);
+    if (!numbers.isEmpty())
         parts << m_context.text(LangKey{"main", "FUHETIHAO"}) + QStringLiteral(" ") + numbers.join(QStringLiteral(", "));
-    }
     if (parts.isEmpty())
         parts << m_context.text(LangKey{"main", "FUHEZHILIANG"});
     return parts.join(QStringLiteral("; "));
@@ -607,10 +645,54 @@ void GradingArea::requestOverlay()
 
 void GradingArea::fillAnswers(int listRow)
 {
+    m_answersRow = listRow;
     m_answers = m_bench.examineeAnswers(listRow);
     m_answersModel->refresh();
-    const QString exam = ToQString(m_bench.gradingList().card(listRow).examNumber);
+    const GradedCard& card = m_bench.gradingList().card(listRow);
+    const QString exam = ToQString(card.examNumber);
     m_answersLabel->setText(m_context.text(LangKey{"main", "KAOSHENGDAAN"}) + QStringLiteral(" ") + exam);
+    m_examEdit->setText(exam);
+    m_examEdit->setEnabled(card.status != GradingStatus::NotRead && card.status != GradingStatus::Unreadable);
+}
+
+void GradingArea::correctShownExamNumber()
+{
+    if (isRunning() || m_answersRow == 0)
+        return;
+    const std::string typed = Trim(ToStdString(m_examEdit->text()));
+    if (typed == m_bench.gradingList().card(m_answersRow).examNumber)
+        return;
+    if (m_bench.correctExamNumber(m_answersRow, typed))
+        afterCorrection(m_answersRow);
+}
+
+void GradingArea::afterCorrection(int listRow)
+{
+    m_model->refreshCells();
+    updateCountLabel(m_bench.gradingList().rowCount());
+    if (listRow == m_answersRow)
+        fillAnswers(listRow);
+    if (listRow == m_shownRow && m_showOverlay->isChecked())
+        requestOverlay();
+    Q_EMIT tablesChanged();
+}
+
+ReviewQueueDialog* GradingArea::openReviewQueue()
+{
+    if (isRunning())
+        return nullptr;
+    m_grid->finishEditing();
+    if (!m_reviewDialog) {
+        m_reviewDialog = new ReviewQueueDialog(m_context, m_bench, m_prompter, this);
+        // While the queue is open the window's other controls wait.
+        m_reviewDialog->setWindowModality(Qt::WindowModal);
+        connect(m_reviewDialog, &ReviewQueueDialog::placeSettled, this, &GradingArea::afterCorrection);
+    }
+    m_reviewDialog->start();
+    m_reviewDialog->show();
+    m_reviewDialog->raise();
+    m_reviewDialog->activateWindow();
+    return m_reviewDialog;
 }
 
 void GradingArea::showPicture(const QImage& picture)
@@ -764,6 +846,10 @@ void GradingArea::startRun(const std::function<RunSummary(Prompter&, std::stop_t
     if (isRunning())
         return;
     m_grid->finishEditing();
+    // A run that starts by itself (a watched folder) takes the tables from
+    // the review queue too.
+    if (m_reviewDialog)
+        m_reviewDialog->close();
     // The tables belong to the run until it ends: the grids keep what they show.
     m_model->freeze();
     m_answersModel->freeze();
@@ -832,7 +918,7 @@ void GradingArea::setControlsEnabled(bool enabled)
 {
     for (QWidget* widget : std::initializer_list<QWidget*>{m_camera, m_scanner, m_gradeFile, m_gradeFolder,
                                                            m_continue, m_gradeAll, m_deleteAll, m_selectedGroup,
-                                                           m_findText, m_find})
+                                                           m_findText, m_find, m_review, m_examEdit})
         widget->setEnabled(enabled);
     m_pictureMenu->setEnabled(enabled);
 }
@@ -950,6 +1036,14 @@ void GradingArea::resizeEvent(QResizeEvent* event)
 
 bool GradingArea::eventFilter(QObject* watched, QEvent* event)
 {
+    // Coming into the exam-number box, by the keyboard or by a click that
+    // placed the cursor in the untouched value, selects the whole old value,
+    // so typing replaces it.
+    if (watched == m_examEdit
+        && (event->type() == QEvent::FocusIn
+            || (event->type() == QEvent::MouseButtonRelease && !m_examEdit->hasSelectedText()
+                && ToStdString(m_examEdit->text()) == m_bench.gradingList().card(m_answersRow).examNumber)))
+        QTimer::singleShot(0, m_examEdit, &QLineEdit::selectAll);
     if (watched == m_pictureSlot && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         placePicture();
     if (watched == m_grid->viewport() && event->type() == QEvent::Resize)

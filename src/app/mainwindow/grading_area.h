@@ -36,6 +36,7 @@ class EditableGrid;
 class FolderWatcher;
 class GradingRun;
 class GridTableModel;
+class ReviewQueueDialog;
 
 // The folder and the file name of a card's image path, split at its last
 // slash or backslash (a path without one is all file name; "/a.jpg" has the
@@ -88,6 +89,14 @@ public:
     // Shows a picture that is not (yet) a card of the list (a scanned page).
     void showPicture(const QImage& picture);
 
+    // The review queue ("needs review"): opens it over the area, built afresh
+    // from the grading list. The grids follow each place it settles.
+    ReviewQueueDialog* openReviewQueue();
+    QPushButton* reviewButton() const { return m_review; }
+    // The answer panel's exam-number box: corrects the exam number of the card
+    // shown (its whole value is selected when it takes the focus).
+    QLineEdit* examNumberEdit() const { return m_examEdit; }
+
 public Q_SLOTS:
     void toggleZoom();
     void regradeSelected();
@@ -124,6 +133,9 @@ private:
     // Draws the overlay of the card shown (m_shownRow) from its kept geometry.
     void requestOverlay();
     void fillAnswers(int listRow);
+    void correctShownExamNumber();
+    // A hand correction changed the card of list row `listRow`.
+    void afterCorrection(int listRow);
     void updateCountLabel(int count);
     // The short reason a card needs review ("check questions 12, 40").
     QString reviewReason(const GradedCard& card) const;
@@ -178,6 +190,10 @@ private:
     QTableView* m_answersGrid;
     GridTableModel* m_answersModel;
     std::vector<ExamineeAnswerRow> m_answers;
+    int m_answersRow = 0; // list row whose answers the panel shows
+    QLineEdit* m_examEdit;
+    QPushButton* m_review;
+    QPointer<ReviewQueueDialog> m_reviewDialog;
 
     GradingRun* m_run;
     FolderWatcher* m_folderWatcher;

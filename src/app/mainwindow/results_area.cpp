@@ -85,6 +85,9 @@ void FitColumns(QTableView* grid, const QList<int>& twips, int otherTwips)
     }
 }
 
+// Rows of roster examinees without a card.
+const QColor kNoCardRow(215, 215, 215);
+
 QTableView* MakeGrid(const char* name, QWidget* parent)
 {
     auto* grid = new QTableView(parent);
@@ -125,6 +128,9 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
 
     m_resultsModel->setRowCount([this] { return m_bench.results().rowCount(); });
     m_resultsModel->setText([this](int row, int column) {
+        // A roster examinee without a card says so where the card score would be.
+        if (column + 1 == kMergedCardScore && m_bench.results().withoutCard(m_bench.results().rowAtRank(row)))
+            return m_context.text(LangKey{"main", "WUDATIKA"});
         const std::string& cell = m_bench.resultsGridCell(row, column + 1);
         switch (column) {
         case kResultsTotalColumn:
@@ -132,6 +138,9 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
         case kResultsAdditionalColumn: return DisplayNumber(cell);
         default: return ToQString(cell);
         }
+    });
+    m_resultsModel->setBackground([this](int row, int) {
+        return m_bench.results().withoutCard(m_bench.results().rowAtRank(row)) ? kNoCardRow : QColor();
     });
     m_resultsGrid->setModel(m_resultsModel);
     m_resultsGrid->horizontalHeader()->setSortIndicatorShown(true);
@@ -326,6 +335,13 @@ void ResultsArea::fillStatistics(const std::vector<StatisticsCell>& cells)
         const StatisticsCell& label = cells[i];
         if (isBlank(label))
             continue;
+        // A label that carries its own figure ("of whom without a card").
+        if (!label.label.key.empty() && !label.text.empty()) {
+            StatisticsLine line{ToQString(StatisticsCellText(StatisticsCell{label.label, {}, 0, 0}, m_context.language())),
+                                DisplayNumber(label.text)};
+            (bands ? m_statisticsRight : m_statisticsLeft).push_back(std::move(line));
+            continue;
+        }
         const bool paired = i + 1 < cells.size() && !isLabel(cells[i + 1]);
         if (!paired) {
             bands = true; // the heading: the column headers stand for it

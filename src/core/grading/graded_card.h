@@ -26,12 +26,33 @@ enum class GradingStatus : std::uint8_t {
     DuplicateExamNumber, // another card has the same number ("main"/"KAOHAOCHONGFU")
     IllegalExamNumber,   // the exam number read as "0"      ("main"/"KAOHAOBUHEFA")
     Unrecognised,        // a loaded status text of no known language, kept as it was
+    Corrected,           // read, exam number in order, corrected by hand ("main"/"YIXIUZHENG")
+    NotOnRoster,         // a roster is in use and lacks the exam number ("main"/"BUZAIMINGCE")
 };
 
 // The fixed code of a status for machine-readable output ("normal",
 // "unreadable", "duplicate_exam_number", "illegal_exam_number", "not_read",
-// "unrecognised").
+// "unrecognised", "corrected", "not_on_roster").
 std::string_view StatusCode(GradingStatus status);
+
+// A place of a card that can be reviewed and corrected by hand: the exam
+// number, question q (q >= 1), or the card as a whole (a doubt that names no
+// place, such as a blurred picture).
+constexpr int kExamNumberPlace = 0;
+constexpr int kWholeCardPlace = -1;
+
+// One hand correction of a reading, kept beside the reading for the audit: the
+// grading list and the matrices hold the corrected value, this record what
+// the place held before. A reading accepted as it was is recorded with
+// `corrected` equal to `read`.
+struct HandCorrection {
+    int place = kExamNumberPlace;
+    std::string read;      // exam number, or the answer as option digits ("13")
+    std::string corrected; // the same forms
+    std::string time;      // UTC, "2026-12-13T14:20:05Z"
+    bool changes() const { return read != corrected; }
+    friend bool operator==(const HandCorrection&, const HandCorrection&) = default;
+};
 
 // Additional items a grading-list row holds (grid columns 5..20).
 constexpr int kMaxListItems = 16;
@@ -51,11 +72,26 @@ struct GradedCard {
     // card read; none for a card not read, unreadable, or loaded from a set
     // that did not keep it ("not measured"). Its per-place margins are not kept.
     std::optional<CardDoubt> doubt;
+    // Hand corrections and accepted readings, oldest first. Reading the card
+    // again drops them.
+    std::vector<HandCorrection> corrections;
 
     bool isNormal() const { return status == GradingStatus::Normal; }
-    bool needsReview() const { return doubt && doubt->review; }
+    // Read and in order: normal, or corrected by hand.
+    bool isSound() const { return status == GradingStatus::Normal || status == GradingStatus::Corrected; }
+    // Some correction changed a value.
+    bool isCorrected() const;
+    // Whether a correction or an acceptance was recorded for `place`.
+    bool isSettled(int place) const;
+    // The reader asked for review and some place of it is not settled yet.
+    bool needsReview() const;
     // The item of 1-based number i; "" when the card has none.
     const std::string& item(int i) const;
 };
+
+// The places the review of a card goes through, in order: the exam number
+// when a digit is doubtful, each doubtful question, and the card as a whole
+// when its doubt names neither. None for a card without review.
+std::vector<int> ReviewPlaces(const GradedCard& card);
 
 } // namespace tallyon

@@ -17,9 +17,10 @@ const GradedCard kNoCard;
 // The status texts of the shipped language files, Chinese and English, with
 // the language keys a file without the texts shows in their place.
 const std::array<StatusTexts, 3> kShippedStatusTexts{{
-    {"正常", "无法识别", "考号重复", "考号不合法"},
-    {"Normal", "Not recognised", "Duplicate exam number", "Invalid exam number"},
-    {"ZHENGCHANG", "WUFASHIBEI", "KAOHAOCHONGFU", "KAOHAOBUHEFA"},
+    {"正常", "无法识别", "考号重复", "考号不合法", "已人工修正", "名册中无此考号"},
+    {"Normal", "Not recognised", "Duplicate exam number", "Invalid exam number", "Corrected by hand",
+     "Not on roster"},
+    {"ZHENGCHANG", "WUFASHIBEI", "KAOHAOCHONGFU", "KAOHAOBUHEFA", "YIXIUZHENG", "BUZAIMINGCE"},
 }};
 
 std::optional<GradingStatus> StatusIn(std::string_view text, const StatusTexts& texts)
@@ -32,6 +33,10 @@ std::optional<GradingStatus> StatusIn(std::string_view text, const StatusTexts& 
         return GradingStatus::DuplicateExamNumber;
     if (text == Trim(texts.illegal))
         return GradingStatus::IllegalExamNumber;
+    if (text == Trim(texts.corrected))
+        return GradingStatus::Corrected;
+    if (text == Trim(texts.notOnRoster))
+        return GradingStatus::NotOnRoster;
     return std::nullopt;
 }
 
@@ -42,11 +47,13 @@ int StatusRank(GradingStatus status)
     case GradingStatus::NotRead: return 0;
     case GradingStatus::Unreadable: return 1;
     case GradingStatus::Normal: return 2;
-    case GradingStatus::IllegalExamNumber: return 3;
-    case GradingStatus::DuplicateExamNumber: return 4;
-    case GradingStatus::Unrecognised: return 5;
+    case GradingStatus::Corrected: return 3;
+    case GradingStatus::NotOnRoster: return 4;
+    case GradingStatus::IllegalExamNumber: return 5;
+    case GradingStatus::DuplicateExamNumber: return 6;
+    case GradingStatus::Unrecognised: return 7;
     }
-    return 5;
+    return 7;
 }
 
 } // namespace
@@ -60,8 +67,40 @@ std::string_view StatusCode(GradingStatus status)
     case GradingStatus::DuplicateExamNumber: return "duplicate_exam_number";
     case GradingStatus::IllegalExamNumber: return "illegal_exam_number";
     case GradingStatus::Unrecognised: return "unrecognised";
+    case GradingStatus::Corrected: return "corrected";
+    case GradingStatus::NotOnRoster: return "not_on_roster";
     }
     return "unrecognised";
+}
+
+bool GradedCard::isCorrected() const
+{
+    return std::any_of(corrections.begin(), corrections.end(), [](const HandCorrection& c) { return c.changes(); });
+}
+
+bool GradedCard::isSettled(int place) const
+{
+    return std::any_of(corrections.begin(), corrections.end(),
+                       [place](const HandCorrection& c) { return c.place == place; });
+}
+
+std::vector<int> ReviewPlaces(const GradedCard& card)
+{
+    std::vector<int> places;
+    if (!card.doubt || !card.doubt->review)
+        return places;
+    if (!card.doubt->examDigits.empty())
+        places.push_back(kExamNumberPlace);
+    places.insert(places.end(), card.doubt->questions.begin(), card.doubt->questions.end());
+    if (places.empty())
+        places.push_back(kWholeCardPlace);
+    return places;
+}
+
+bool GradedCard::needsReview() const
+{
+    const std::vector<int> places = ReviewPlaces(*this);
+    return std::any_of(places.begin(), places.end(), [this](int place) { return !isSettled(place); });
 }
 
 const std::string& GradedCard::item(int i) const
@@ -80,6 +119,8 @@ std::string StatusText(const GradedCard& card, const StatusTexts& texts)
     case GradingStatus::DuplicateExamNumber: return texts.duplicate;
     case GradingStatus::IllegalExamNumber: return texts.illegal;
     case GradingStatus::Unrecognised: return card.unrecognisedStatus;
+    case GradingStatus::Corrected: return texts.corrected;
+    case GradingStatus::NotOnRoster: return texts.notOnRoster;
     }
     return {};
 }

@@ -30,12 +30,14 @@ enum GradingColumn : int {
     kCardScoreColumn = 4,
 };
 
-// The texts of the four statuses in the current language.
+// The texts of the statuses in the current language.
 struct StatusTexts {
     std::string normal;     // "main"/"ZHENGCHANG"
     std::string unreadable; // "main"/"WUFASHIBEI"
     std::string duplicate;  // "main"/"KAOHAOCHONGFU"
     std::string illegal;    // "main"/"KAOHAOBUHEFA"
+    std::string corrected = "YIXIUZHENG";    // "main"/"YIXIUZHENG"
+    std::string notOnRoster = "BUZAIMINGCE"; // "main"/"BUZAIMINGCE"
 };
 
 // The text of a status in the language of `texts` ("" for a card not read;
@@ -75,7 +77,8 @@ public:
     const std::vector<int>& order() const { return m_order; }
     // Sorts the grid order by `column` (1..20): column 4 (card score) by numeric
     // value (none counts as 0), column 2 by status in the fixed order not read,
-    // unreadable, normal, illegal, duplicate, unrecognised (by text), the
+    // unreadable, normal, corrected, not on roster, illegal, duplicate,
+    // unrecognised (by text), the
     // others as text, byte by byte (letter case significant). Equal keys keep
     // list order.
     void sortBy(int column, bool descending);

@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "common/text.h"
+#include "grading/hand_correction.h"
+#include "grading/regrade_preview.h"
 #include "imaging/card_pages.h"
 
 namespace tallyon {
@@ -108,6 +110,8 @@ void GradingSession::applyCard(int row, const CardReading& reading, const CardSc
         card.doubt->answerMargins = {};
         card.doubt->itemMargins = {};
     }
+    // A new reading replaces what the hand corrected in the old one.
+    card.corrections.clear();
     card.geometry.reset();
     if (reading.frame.found)
         card.geometry = GeometryOf(reading, ReadOptionsFor(basis.key));
@@ -179,7 +183,7 @@ std::vector<int> GradingSession::rowsNotNormal() const
 {
     std::vector<int> rows;
     for (int row = 1; row <= m_list.rowCount(); ++row)
-        if (!m_list.card(row).isNormal())
+        if (!m_list.card(row).isSound())
             rows.push_back(row);
     return rows;
 }
@@ -212,15 +216,16 @@ int GradingSession::append(const fs::path& imageFile, const ScoredReading& card,
     return row;
 }
 
-void GradingSession::checkExamNumbers()
+void GradingSession::checkExamNumbers(const Roster* roster)
 {
     const int count = m_list.rowCount();
     // Exam numbers with a positive value, by exact text: how many rows hold each.
     std::unordered_map<std::string, int> holders;
     for (int row = 1; row <= count; ++row) {
         GradedCard& card = m_list.card(row);
-        if (card.status == GradingStatus::DuplicateExamNumber || card.status == GradingStatus::IllegalExamNumber)
-            card.status = GradingStatus::Normal;
+        if (card.status == GradingStatus::DuplicateExamNumber || card.status == GradingStatus::IllegalExamNumber
+            || card.status == GradingStatus::NotOnRoster || card.status == GradingStatus::Normal)
+            card.status = card.isCorrected() ? GradingStatus::Corrected : GradingStatus::Normal;
         // A card that does not look like one of its template has no exam
         // number to judge: its review says why.
         const bool wrongCard = card.doubt && card.doubt->reason == DoubtReason::WrongTemplate;
@@ -238,6 +243,20 @@ void GradingSession::checkExamNumbers()
             card.status = GradingStatus::DuplicateExamNumber;
             card.unrecognisedStatus.clear();
         }
+    }
+    if (roster == nullptr || roster->rowCount() == 0)
+        return;
+    // The roster's exam numbers as the merge matches them: trimmed, letter
+    // case ignored.
+    std::unordered_map<std::string, bool> listed;
+    for (int r = 1; r <= roster->rowCount(); ++r)
+        listed[ToUpperAscii(Trim(roster->cell(r, kRosterExamNumber)))] = true;
+    for (int row = 1; row <= count; ++row) {
+        GradedCard& card = m_list.card(row);
+        const std::string number = ToUpperAscii(Trim(card.examNumber));
+        const bool wrongCard = card.doubt && card.doubt->reason == DoubtReason::WrongTemplate;
+        if (card.isSound() && !number.empty() && !wrongCard && !listed.contains(number))
+            card.status = GradingStatus::NotOnRoster;
     }
 }
 
@@ -290,6 +309,91 @@ void GradingSession::setCell(int row, int column, std::string text)
             card.items.resize(static_cast<std::size_t>(item));
         card.items[static_cast<std::size_t>(item - 1)] = std::move(text);
     }
+}
+
+namespace {
+
+// What a place of a card holds now: the exam number, or the answer digits.
+std::string PlaceValue(const GradedCard& card, const AnswerMatrix& answers, int row, int place)
+{
+    return place == kExamNumberPlace ? card.examNumber : place >= 1 ? answers.at(row, place) : std::string();
+}
+
+} // namespace
+
+bool GradingSession::correctAnswer(int row, int question, std::string_view typed, const GradingBasis& basis,
+                                   std::string time)
+{
+    if (!m_list.contains(row) || question < 1 || question > basis.key.questionCount || question > kMatrixQuestions)
+        return false;
+    GradedCard& card = m_list.card(row);
+    if (!card.score)
+        return false; // a card not read has no answers to correct
+    const int options = basis.cardTemplate ? basis.cardTemplate->options : 7;
+    const std::optional<std::string> answer = AnswerFromTyped(typed, std::clamp(options, 1, 7));
+    if (!answer)
+        return false;
+    card.corrections.push_back(HandCorrection{question, m_answers.at(row, question), *answer, std::move(time)});
+    m_answers.set(row, question, *answer);
+    rescore(row, basis);
+    if (card.isSound())
+        card.status = card.isCorrected() ? GradingStatus::Corrected : GradingStatus::Normal;
+    return true;
+}
+
+bool GradingSession::correctExamNumber(int row, std::string examNumber, std::string time)
+{
+    if (!m_list.contains(row))
+        return false;
+    GradedCard& card = m_list.card(row);
+    if (card.status == GradingStatus::NotRead || card.status == GradingStatus::Unreadable)
+        return false;
+    examNumber = Trim(examNumber);
+    // The record files quote their fields: a quote would end the field early.
+    if (examNumber.find('"') != std::string::npos || examNumber == card.examNumber)
+        return false;
+    card.corrections.push_back(HandCorrection{kExamNumberPlace, card.examNumber, examNumber, std::move(time)});
+    card.examNumber = std::move(examNumber);
+    if (card.isSound())
+        card.status = card.isCorrected() ? GradingStatus::Corrected : GradingStatus::Normal;
+    return true;
+}
+
+bool GradingSession::acceptReading(int row, int place, std::string time)
+{
+    if (!m_list.contains(row))
+        return false;
+    GradedCard& card = m_list.card(row);
+    const std::vector<int> places = ReviewPlaces(card);
+    if (std::find(places.begin(), places.end(), place) == places.end() || card.isSettled(place))
+        return false;
+    const std::string value = PlaceValue(card, m_answers, row, place);
+    card.corrections.push_back(HandCorrection{place, value, value, std::move(time)});
+    return true;
+}
+
+std::vector<int> GradingSession::rowsWithCorrections(const std::vector<int>& rows) const
+{
+    std::vector<int> out;
+    for (int row : rows)
+        if (!m_list.card(row).corrections.empty())
+            out.push_back(row);
+    return out;
+}
+
+void GradingSession::rescore(int row, const GradingBasis& basis)
+{
+    const int templateQuestions = basis.cardTemplate ? basis.cardTemplate->questions : kMaxQuestions;
+    const int options = basis.cardTemplate ? basis.cardTemplate->options : 7;
+    const int limit = std::clamp(std::min<int>(basis.key.questionCount, templateQuestions), 0, kMatrixQuestions);
+    std::vector<std::string> stored(static_cast<std::size_t>(limit));
+    for (int q = 1; q <= limit; ++q)
+        stored[static_cast<std::size_t>(q - 1)] = m_answers.at(row, q);
+    const CardScores scores = RescoreAnswers(basis.key, stored, options, templateQuestions);
+    for (std::size_t i = 0; i < scores.cells.size(); ++i)
+        if (scores.cells[i])
+            m_scores.set(row, static_cast<int>(i) + 1, *scores.cells[i]);
+    m_list.card(row).score = scores.card;
 }
 
 } // namespace tallyon

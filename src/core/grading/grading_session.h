@@ -20,6 +20,7 @@
 #include "grading/card_matrices.h"
 #include "grading/grading_list.h"
 #include "grading/ordered_reader.h"
+#include "grading/roster.h"
 #include "grading/scoring.h"
 #include "imaging/image_view.h"
 #include "recognition/card_reading.h"
@@ -84,7 +85,7 @@ public:
     RunSummary readRows(const std::vector<int>& rows, const std::vector<int>& progressDone, int total,
                         const GradingBasis& basis, std::stop_token stop = {}, const RunProgress& progress = {},
                         const CardApplied& applied = {});
-    // Every row, or the rows whose status is not normal.
+    // Every row, or the rows whose status is neither normal nor corrected.
     std::vector<int> allRows() const;
     std::vector<int> rowsNotNormal() const;
     // How many cards need review (their doubt says so).
@@ -97,8 +98,31 @@ public:
     // row; 0 when the list is full.
     int append(const std::filesystem::path& imageFile, const ScoredReading& card, const GradingBasis& basis);
 
-    // Marks illegal ("0") and duplicate exam numbers (linear in G).
-    void checkExamNumbers();
+    // Marks illegal ("0") and duplicate exam numbers, and, with a roster of
+    // at least one row, the exam numbers of read cards it does not list
+    // (trimmed, letter case ignored, as the merge matches them); linear in G.
+    // The other marks of earlier checks go; a card corrected by hand is
+    // marked corrected when no check marks it.
+    void checkExamNumbers(const Roster* roster = nullptr);
+
+    // Hand corrections (each recorded on the card with the value it
+    // replaces and `time`). A corrected answer is typed as letters A..G (or
+    // digits), several or none; the card is scored again at once and marked
+    // corrected. Refused (false, nothing changes): a row or question out of
+    // range, a card not read, a typed answer that is no set of the card's
+    // options. The caller runs the exam-number check afterwards.
+    bool correctAnswer(int row, int question, std::string_view typed, const GradingBasis& basis, std::string time);
+    // The exam number (trimmed) of a card that was read; the same number, and
+    // one holding a double quote (the record files could not keep it), are
+    // refused.
+    bool correctExamNumber(int row, std::string examNumber, std::string time);
+    // Accepts the reading of review place `place` (kExamNumberPlace, a
+    // question, kWholeCardPlace) as it is; false when the card has no such
+    // open place.
+    bool acceptReading(int row, int place, std::string time);
+    // The rows of `rows` that hold corrections or accepted readings (reading
+    // them again drops those).
+    std::vector<int> rowsWithCorrections(const std::vector<int>& rows) const;
     // The first grid row whose exam number is exactly `examNumber`; 0 none.
     int findExamNumber(std::string_view examNumber) const;
     // Removes list row `row` with its answers and scores; later rows move up.
@@ -123,6 +147,8 @@ public:
 private:
     void applyCard(int row, const CardReading& reading, const CardScores& scores, const GradingBasis& basis);
     CardReading noTemplateReading() const;
+    // Scores row `row` again from its stored answers.
+    void rescore(int row, const GradingBasis& basis);
 
     CardReader m_reader;
     int m_threads = 1;

@@ -191,6 +191,8 @@ Statistics ComputeStatistics(const MergedResults& results, const AnswerKey& key)
             continue; // no card and no additional score: did not sit
         const double s = ParseNumber(total);
         st.count += 1;
+        if (results.withoutCard(r))
+            st.withoutCard += 1;
         st.sum += s;
 
         // Bands start at 0; a negative total has no band but counts elsewhere.
@@ -259,6 +261,8 @@ std::vector<StatisticsCell> StatisticsGrid(const Statistics& st, int bandWidth)
     value(21, st.fail);
     label(22, LangKey{"main", "JIGEZONGRENSHU"});
     value(23, st.passTotal);
+    label(24, LangKey{"main", "QIZHONGWUDATIKA"});
+    value(24, st.withoutCard);
     label(25, LangKey{"main", "FENSHUDUANTONGJI"});
     for (int i = 0; i <= st.highestBand; ++i) {
         const std::size_t row = static_cast<std::size_t>(26 + 2 * i);
@@ -275,7 +279,8 @@ std::string StatisticsCellText(const StatisticsCell& cell, const LanguageTable& 
 {
     if (!cell.label.key.empty()) {
         const std::string shown = language.text(cell.label);
-        return shown.empty() ? std::string(cell.label.key) : shown;
+        const std::string label = shown.empty() ? std::string(cell.label.key) : shown;
+        return cell.text.empty() ? label : label + " " + cell.text;
     }
     if (cell.bandUpper == 0)
         return cell.text;

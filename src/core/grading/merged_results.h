@@ -44,6 +44,9 @@ public:
 
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     const std::string& cell(int row, int column) const; // out of range: ""
+    // A row that no card was merged into (a roster examinee without a card),
+    // as the last merge left it.
+    bool withoutCard(int row) const { return row >= 1 && row <= rowCount() && cardLink(row) == 0; }
     void setCell(int row, int column, std::string text);
     // The grading-list row merged into `row`; 0 when none.
     int cardLink(int row) const;
@@ -78,6 +81,7 @@ private:
 
 struct Statistics {
     double count = 0;       // number who sat (rows with a non-blank total)
+    double withoutCard = 0; // of whom without a card (their total is the additional score)
     double sum = 0;
     double average = 0;     // sum / count, 0 when nobody sat
     double highest = 0;
@@ -97,7 +101,9 @@ struct Statistics {
 Statistics ComputeStatistics(const MergedResults& results, const AnswerKey& key);
 
 // One cell of the statistics grid (one column, 2 * highestBand + 28 rows): a
-// label from the language file, or a text (values and band labels).
+// label from the language file, or a text (values and band labels). Row 24
+// holds the label "QIZHONGWUDATIKA" (of whom without a card) with its count
+// in `text`: shown as the label's text, a blank and the count.
 struct StatisticsCell {
     LangKey label{};  // label.key empty: show `text`
     std::string text;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/text.h"
+#include "grading/hand_correction.h"
 #include "grading/quoted_fields.h"
 
 namespace tallyon {
@@ -11,6 +12,12 @@ namespace tallyon {
 namespace {
 
 constexpr std::string_view kHeader = "TALLYON-REVIEW 1";
+constexpr std::string_view kFixRecord = "fix";
+
+bool ParseRow(const std::string& text, const GradingList& list, int& row)
+{
+    return std::from_chars(text.data(), text.data() + text.size(), row).ec == std::errc() && list.contains(row);
+}
 
 std::string Numbers(const std::vector<int>& numbers)
 {
@@ -59,19 +66,24 @@ std::string FormatReviewLines(const GradingList& list)
     std::string out;
     for (int row = 1; row <= list.rowCount(); ++row) {
         const GradedCard& card = list.card(row);
-        if (!card.doubt)
-            continue;
-        const CardDoubt& doubt = *card.doubt;
-        const std::string fields[] = {std::to_string(row),
-                                      Trim(FormatGeneral(doubt.quality)),
-                                      doubt.review ? "1" : "0",
-                                      std::string(DoubtReasonCode(doubt.reason)),
-                                      Numbers(doubt.examDigits),
-                                      Numbers(doubt.questions),
-                                      Numbers(doubt.items),
-                                      doubt.detail};
-        std::vector<std::string_view> views(std::begin(fields), std::end(fields));
-        AppendQuotedRecord(out, views);
+        if (card.doubt) {
+            const CardDoubt& doubt = *card.doubt;
+            const std::string fields[] = {std::to_string(row),
+                                          Trim(FormatGeneral(doubt.quality)),
+                                          doubt.review ? "1" : "0",
+                                          std::string(DoubtReasonCode(doubt.reason)),
+                                          Numbers(doubt.examDigits),
+                                          Numbers(doubt.questions),
+                                          Numbers(doubt.items),
+                                          doubt.detail};
+            std::vector<std::string_view> views(std::begin(fields), std::end(fields));
+            AppendQuotedRecord(out, views);
+        }
+        for (const HandCorrection& fix : card.corrections) {
+            const std::string rowText = std::to_string(row);
+            const std::string place = PlaceCode(fix.place);
+            AppendQuotedRecord(out, {kFixRecord, rowText, place, fix.read, fix.corrected, fix.time});
+        }
     }
     if (out.empty())
         return out;
@@ -85,11 +97,15 @@ int ParseReviewLines(std::string_view text, GradingList& list)
     int taken = 0;
     auto records = ParseRecords(text.substr(kHeader.size()));
     for (auto& fields : records) {
-        if (fields.size() < 8)
-            continue;
         int row = 0;
-        const std::string& rowText = fields[0];
-        if (std::from_chars(rowText.data(), rowText.data() + rowText.size(), row).ec != std::errc() || !list.contains(row))
+        if (fields.size() >= 6 && fields[0] == kFixRecord) {
+            const std::optional<int> place = PlaceFromCode(fields[2]);
+            if (ParseRow(fields[1], list, row) && place)
+                list.card(row).corrections.push_back(
+                    HandCorrection{*place, std::move(fields[3]), std::move(fields[4]), std::move(fields[5])});
+            continue;
+        }
+        if (fields.size() < 8 || !ParseRow(fields[0], list, row))
             continue;
         CardDoubt doubt;
         doubt.quality = ParseNumber(fields[1]);

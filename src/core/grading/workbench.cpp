@@ -63,7 +63,9 @@ StatusTexts LoadStatusTexts(const LanguageTable& language)
     return StatusTexts{LanguageStatusText(language, LangKey{"main", "ZHENGCHANG"}),
                        LanguageStatusText(language, LangKey{"main", "WUFASHIBEI"}),
                        LanguageStatusText(language, LangKey{"main", "KAOHAOCHONGFU"}),
-                       LanguageStatusText(language, LangKey{"main", "KAOHAOBUHEFA"})};
+                       LanguageStatusText(language, LangKey{"main", "KAOHAOBUHEFA"}),
+                       LanguageStatusText(language, LangKey{"main", "YIXIUZHENG"}),
+                       LanguageStatusText(language, LangKey{"main", "BUZAIMINGCE"})};
 }
 
 // ------------------------------------------------------------ lists, start

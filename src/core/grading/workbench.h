@@ -46,6 +46,7 @@
 #include "grading/merged_results.h"
 #include "grading/ordered_reader.h"
 #include "grading/results_set.h"
+#include "grading/review_queue.h"
 #include "grading/roster.h"
 #include "grading/roster_desk.h"
 #include "grading/scoring.h"
@@ -68,7 +69,7 @@ struct ExamineeAnswerRow {
 
 class Workbench {
 public:
-    // `statusTexts` are the four status texts of the current language (see
+    // `statusTexts` are the status texts of the current language (see
     // LoadStatusTexts): the results-set files are written in them. `reader`
     // reads card images (tests inject their own).
     Workbench(DataFolder dataFolder, StatusTexts statusTexts, CardReader reader = DefaultCardReader());
@@ -182,14 +183,17 @@ public:
     RunSummary gradeFiles(const std::vector<std::filesystem::path>& images, std::stop_token stop = {},
                           const RunProgress& progress = {},
                           const std::function<void(int row, const CardReading& reading)>& applied = {});
-    // Re-reads every row whose status is not normal.
-    // G = 0 shows "QINGXIANDAORUTUXIANG".
+    // Re-reads every row whose status is neither normal nor corrected.
+    // G = 0 shows "QINGXIANDAORUTUXIANG". Both this and gradeAllAgain ask
+    // "SHIFOUFANGQIXIUZHENG" (with the count) when rows to read hold hand
+    // corrections; No leaves those rows out of the run.
     RunSummary continueGrading(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
     // Re-reads every row.
     RunSummary gradeAllAgain(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
     // Re-reads the card of grid row `gridRow` (0 does nothing). A missing image
-    // shows "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN". Then checks the exam numbers
-    // and shows the notice "YUEJUANCHULIWANBI".
+    // shows "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN". A card with hand corrections
+    // asks "SHIFOUFANGQIXIUZHENG" first; No keeps the card as it is. Then
+    // checks the exam numbers and shows the notice "YUEJUANCHULIWANBI".
     void regradeSelected(int gridRow, Prompter& prompter);
 
     // Reads and scores a picture for the next row without adding it (camera,
@@ -200,9 +204,26 @@ public:
     // is full.
     int appendGradedCard(const std::filesystem::path& imageFile, const ScoredReading& card);
 
-    // Marks illegal ("0") and duplicate exam numbers (linear in G). Runs after
-    // every run and whenever the grading grid is filled.
-    void checkExamNumbers() { m_grading.checkExamNumbers(); }
+    // Marks illegal ("0") and duplicate exam numbers, and, when the roster has
+    // rows, exam numbers it does not list (linear in G). Runs after every run,
+    // every hand correction and whenever the grading grid is filled.
+    void checkExamNumbers() { m_grading.checkExamNumbers(&roster()); }
+
+    // Hand corrections of list row `listRow` (see GradingSession): the answer
+    // of a question typed as letters A..G, several or none; the exam number;
+    // or the reading of a review place accepted as it is. Each is recorded
+    // with the time (setCorrectionClock), then the exam numbers are checked
+    // again and the analysis pass runs, so the score, the results and the
+    // statistics follow at once; the results are marked modified. False when
+    // refused (nothing changes).
+    bool correctAnswer(int listRow, int question, std::string_view typed);
+    bool correctExamNumber(int listRow, std::string examNumber);
+    bool acceptReading(int listRow, int place);
+    // The clock corrections are stamped with (tests set a fixed one).
+    void setCorrectionClock(std::function<std::string()> clock) { m_clock = std::move(clock); }
+    // The cards to review, in the order of the review queue; a card's
+    // additional score is the roster's for its exam number.
+    std::vector<ReviewQueueEntry> reviewQueue() const;
     // The first grid row whose exam number is exactly `examNumber`; 0 and the
     // notice "ZHAOBUDAOKAOHAO" when none.
     int findExamNumber(std::string_view examNumber, Prompter& prompter);
@@ -217,8 +238,9 @@ public:
     std::optional<std::filesystem::path> editableImage(int gridRow) const;
     // A grading grid edit: grid column c (3 exam number, 4 card score (its
     // numeric value; blank is no score), 5.. items) of grid row r. The image
-    // and status columns are not edited. Editing the exam number runs the
-    // exam-number check. Sets the results modified flag.
+    // and status columns are not edited. A new exam number of a card that was
+    // read is a hand correction (correctExamNumber); any exam-number edit runs
+    // the exam-number check. Sets the results modified flag.
     void setGradingCell(int gridRow, int gridColumn, std::string text);
     // True when the row's status is normal (a white row; otherwise the grid
     // paints its first four cells light red).
@@ -308,6 +330,10 @@ private:
     // notice "YUEJUANCHULIWANBI", or for a stopped run "YUEJUANYIZHONGZHI"
     // followed by the number of cards read.
     void finishRun(const RunSummary& summary, Prompter& prompter);
+    // The rows of a run again over `rows`, without those whose corrections
+    // the user keeps.
+    std::vector<int> rowsToReadAgain(std::vector<int> rows, Prompter& prompter) const;
+    void afterCorrection();
     // The page copies of set `base`, and the message of a save that misses some.
     Result<void> keepPageCopies(std::string_view base) const;
     static void reportPageCopies(const Result<void>& kept, Prompter& prompter);
@@ -336,10 +362,11 @@ private:
 
     std::filesystem::path m_lastFolder;
     std::size_t m_temporaryImages = 0;
+    std::function<std::string()> m_clock;
 };
 
-// The four status texts of the current language; a text the language file
-// lacks is its key ("WUFASHIBEI"), so the four stay apart.
+// The status texts of the current language; a text the language file
+// lacks is its key ("WUFASHIBEI"), so they stay apart.
 StatusTexts LoadStatusTexts(const LanguageTable& language);
 
 } // namespace tallyon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 #include <system_error>
 
 #include "common/text.h"
@@ -80,10 +81,17 @@ bool Workbench::selectResultsFile(int entry, Prompter& prompter)
     // roster is the rows before the cards.
     const int merged = m_results.rowCount();
     const int rosterRows = examDigits() == 0 ? std::max(merged - m_grading.list().rowCount(), 0) : merged;
+    // A card that was not on the roster had a row of its own: it is no
+    // examinee of the roster, and stays "not on roster" at the next check.
+    std::set<std::string> notOnRoster;
+    for (int row = 1; row <= m_grading.list().rowCount(); ++row)
+        if (const GradedCard& card = m_grading.list().card(row); card.status == GradingStatus::NotOnRoster)
+            notOnRoster.insert(Trim(card.examNumber));
     Roster examinees;
     for (int r = 1; r <= rosterRows; ++r)
-        examinees.appendRow(m_results.cell(r, kMergedExamNumber), m_results.cell(r, kMergedName),
-                            m_results.cell(r, kMergedAdditional));
+        if (!notOnRoster.contains(Trim(m_results.cell(r, kMergedExamNumber))))
+            examinees.appendRow(m_results.cell(r, kMergedExamNumber), m_results.cell(r, kMergedName),
+                                m_results.cell(r, kMergedAdditional));
     // The roster in memory is no longer the file selected in the roster list.
     m_rosters.replaceWithSetExaminees(std::move(examinees));
 

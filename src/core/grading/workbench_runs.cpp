@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "grading/hand_correction.h"
 #include "grading/workbench.h"
 #include "imaging/card_pages.h"
 
@@ -101,7 +102,7 @@ RunSummary Workbench::continueGrading(Prompter& prompter, std::stop_token stop, 
         prompter.showMessage(LangKey{"main", "QINGXIANDAORUTUXIANG"});
         return {};
     }
-    const std::vector<int> rows = m_grading.rowsNotNormal();
+    const std::vector<int> rows = rowsToReadAgain(m_grading.rowsNotNormal(), prompter);
     const RunSummary summary = m_grading.readRows(rows, rows, m_grading.list().rowCount(), basis(), stop, progress);
     finishRun(summary, prompter);
     return summary;
@@ -113,7 +114,7 @@ RunSummary Workbench::gradeAllAgain(Prompter& prompter, std::stop_token stop, co
         prompter.showMessage(LangKey{"main", "QINGXIANDAORUTUXIANG"});
         return {};
     }
-    const std::vector<int> rows = m_grading.allRows();
+    const std::vector<int> rows = rowsToReadAgain(m_grading.allRows(), prompter);
     const RunSummary summary = m_grading.readRows(rows, rows, m_grading.list().rowCount(), basis(), stop, progress);
     finishRun(summary, prompter);
     return summary;
@@ -129,9 +130,65 @@ void Workbench::regradeSelected(int gridRow, Prompter& prompter)
         prompter.showMessage(LangKey{"main", "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN"});
         return;
     }
+    if (rowsToReadAgain({row}, prompter).empty())
+        return;
     m_grading.readRows({row}, {1}, 1, basis());
     checkExamNumbers();
     prompter.showNotice(LangKey{"main", "YUEJUANCHULIWANBI"});
+}
+
+std::vector<int> Workbench::rowsToReadAgain(std::vector<int> rows, Prompter& prompter) const
+{
+    const std::vector<int> corrected = m_grading.rowsWithCorrections(rows);
+    if (corrected.empty())
+        return rows;
+    const std::string count = corrected.size() > 1 ? " (" + std::to_string(corrected.size()) + ")" : std::string();
+    if (prompter.askYesNo(LangKey{"main", "SHIFOUFANGQIXIUZHENG"}, count))
+        return rows;
+    std::erase_if(rows, [&](int row) { return std::binary_search(corrected.begin(), corrected.end(), row); });
+    return rows;
+}
+
+void Workbench::afterCorrection()
+{
+    checkExamNumbers();
+    m_resultsModified = true;
+    runAnalysisPass();
+}
+
+bool Workbench::correctAnswer(int listRow, int question, std::string_view typed)
+{
+    if (!m_grading.correctAnswer(listRow, question, typed, basis(), m_clock ? m_clock() : CorrectionTimeNow()))
+        return false;
+    afterCorrection();
+    return true;
+}
+
+bool Workbench::correctExamNumber(int listRow, std::string examNumber)
+{
+    if (!m_grading.correctExamNumber(listRow, std::move(examNumber), m_clock ? m_clock() : CorrectionTimeNow()))
+        return false;
+    afterCorrection();
+    return true;
+}
+
+bool Workbench::acceptReading(int listRow, int place)
+{
+    if (!m_grading.acceptReading(listRow, place, m_clock ? m_clock() : CorrectionTimeNow()))
+        return false;
+    m_resultsModified = true;
+    return true;
+}
+
+std::vector<ReviewQueueEntry> Workbench::reviewQueue() const
+{
+    return BuildReviewQueue(m_grading.list(), m_grading.scores(), answerKey(), [this](const GradedCard& card) {
+        const std::string number = ToUpperAscii(Trim(card.examNumber));
+        for (int r = 1; r <= roster().rowCount(); ++r)
+            if (ToUpperAscii(Trim(roster().cell(r, kRosterExamNumber))) == number)
+                return ParseNumber(roster().cell(r, kRosterAdditional));
+        return 0.0;
+    });
 }
 
 int Workbench::appendGradedCard(const fs::path& imageFile, const ScoredReading& card)
@@ -193,7 +250,16 @@ void Workbench::setGradingCell(int gridRow, int gridColumn, std::string text)
     const int row = m_grading.list().rowAtGrid(gridRow);
     if (row == 0 || gridColumn < kExamNumberColumn || gridColumn > kGradingColumns)
         return;
+    // A new exam number for a card that was read is a hand correction like
+    // any other: recorded, and the card marked corrected.
+    if (gridColumn == kExamNumberColumn
+        && m_grading.correctExamNumber(row, text, m_clock ? m_clock() : CorrectionTimeNow())) {
+        afterCorrection();
+        return;
+    }
     m_grading.setCell(row, gridColumn, std::move(text));
+    if (gridColumn == kExamNumberColumn)
+        checkExamNumbers(); // with the roster, which the session's own check lacks
     m_resultsModified = true;
 }
 

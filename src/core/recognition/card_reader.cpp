@@ -192,4 +192,23 @@ std::vector<CellCentre> CellCentresOf(const ImageView& image, const CardTemplate
     return centres;
 }
 
+CellSamples CellSamplesOf(const ImageView& image, const CardTemplate& cardTemplate, const CardGeometry& geometry)
+{
+    CellSamples samples;
+    if (!geometry.frame.found || image.isNull() || image.width() > kMaxRunImageSide
+        || image.height() > kMaxRunImageSide || !CheckTemplate(cardTemplate, 0))
+        return samples;
+    for (const Point16& corner : geometry.frame.corners)
+        if (corner.x < 0 || corner.y < 0 || corner.x >= image.width() || corner.y >= image.height())
+            return samples;
+    const RunSurface surface = MakeRunSurface(image);
+    const Orientation o = geometry.orientation == Orientation::Unknown ? Orientation::Upright : geometry.orientation;
+    if (!SampleGrid(surface, cardTemplate, geometry.frame, o, geometry.grid, samples.cells, &samples.centres)) {
+        samples.centres.clear();
+        return samples;
+    }
+    LevelLighting(ShapeOf(cardTemplate), samples.cells);
+    return samples;
+}
+
 } // namespace tallyon

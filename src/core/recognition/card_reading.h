@@ -154,4 +154,14 @@ CardReading ReadCard(const ImageView& image,
 std::vector<CellCentre> CellCentresOf(const ImageView& image, const CardTemplate& cardTemplate,
                                       const CardGeometry& geometry);
 
+// The cells of the picture a reading was made of, rebuilt as CellCentresOf
+// does, with their grey levels levelled as the reading levelled them (the
+// scale of the reading's cell grey matrix). No centres when CellCentresOf
+// would give none.
+struct CellSamples {
+    std::vector<CellCentre> centres;
+    CellGreyMatrix cells;
+};
+CellSamples CellSamplesOf(const ImageView& image, const CardTemplate& cardTemplate, const CardGeometry& geometry);
+
 } // namespace tallyon

@@ -77,6 +77,30 @@ int GradeIndex(const std::string& total, const std::array<double, 4>& thresholds
     return 4;
 }
 
+namespace {
+
+// A hand correction as the sheet lists it: "Question 3: B -> A (2026-12-13
+// 14:20 UTC)", answers in letters, a blank as the caption of a blank answer.
+FeedbackCorrection SheetCorrection(const HandCorrection& fix, const FeedbackCaptions& captions)
+{
+    FeedbackCorrection out;
+    const auto shown = [&](const std::string& value) {
+        if (fix.place < 1)
+            return value;
+        return value.empty() ? captions.blankAnswer : OptionLetters(value);
+    };
+    out.what = fix.place >= 1 ? captions.question + " " + std::to_string(fix.place) : captions.examNumber;
+    out.read = shown(fix.read);
+    out.corrected = shown(fix.corrected);
+    std::string when = fix.time.substr(0, 16);
+    if (when.size() > 10 && when[10] == 'T')
+        when[10] = ' ';
+    out.by = when.empty() ? std::string() : when + " UTC";
+    return out;
+}
+
+} // namespace
+
 std::vector<FeedbackPage> BuildFeedbackPages(const ReportData& data, const std::array<double, 4>& thresholds,
                                              const FeedbackCaptions& captions)
 {
@@ -105,6 +129,8 @@ std::vector<FeedbackPage> BuildFeedbackPages(const ReportData& data, const std::
                     page.wrongAnswers.push_back(question);
                 page.questions.push_back(std::move(question));
             }
+            for (const HandCorrection& fix : examinee.corrections)
+                page.corrections.push_back(SheetCorrection(fix, captions));
         }
         pages.push_back(std::move(page));
     }

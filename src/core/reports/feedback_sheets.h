@@ -9,8 +9,8 @@
 // the card drawn from its template with the marks read) with each question's
 // verdict beside its row (its answer against the key, as the wrong-answer
 // reports judge it) and the list of wrong answers with the correct answer;
-// and the corrections made by hand to the reading, of which none are recorded
-// yet, so that list is empty.
+// and the corrections made by hand to the reading (those that changed a
+// value; an accepted reading is no correction).
 
 #include <array>
 #include <filesystem>
@@ -81,7 +81,7 @@ struct FeedbackPage {
     CardMarks marks;        // the exam number and answers read, to draw the card
     std::vector<FeedbackQuestion> questions; // 1..Q, when hasCard
     std::vector<FeedbackQuestion> wrongAnswers;
-    std::vector<FeedbackCorrection> corrections; // none recorded yet
+    std::vector<FeedbackCorrection> corrections; // the card's hand corrections, oldest first
     // The card's own picture and where its rows lie in it; without places
     // (no picture, or it cannot be read now) the sheet draws the card from
     // its template with the marks read.

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grading/graded_card.h"
 #include "reports/statistics_captions.h"
 
 namespace tallyon {
@@ -52,6 +53,8 @@ struct ReportExaminee {
     bool hasCard = false;
     AnswerRow answers;          // by question, when hasCard
     std::vector<float> scores;  // by question (index q - 1), when hasCard
+    // The card's hand corrections that changed a value, oldest first.
+    std::vector<HandCorrection> corrections;
 
     std::string_view answer(int question) const;
     float score(int question) const;

@@ -74,6 +74,9 @@ ReportData ReportFromWorkbench(const Workbench& bench, std::string title, std::s
                 examinee.answers.append(bench.answers().at(card, q));
                 examinee.scores.push_back(bench.scores().at(card, q));
             }
+            for (const HandCorrection& fix : bench.gradingList().card(card).corrections)
+                if (fix.changes())
+                    examinee.corrections.push_back(fix);
         }
         report.examinees.push_back(std::move(examinee));
     }

@@ -90,6 +90,7 @@ struct FakeCard {
 class FakeReader {
 public:
     std::map<std::string, FakeCard> cards; // by file name
+    std::map<std::string, CardDoubt> doubts; // what a reading says of its own doubt, by file name
 
     // Reads counted per file name (thread-safe).
     int readsOf(const std::string& name) const
@@ -134,6 +135,8 @@ public:
             for (int q = 1; q <= limit; ++q)
                 reading.answers.push_back(card.answers[static_cast<std::size_t>(q - 1)]);
             reading.items = card.items;
+            if (const auto doubt = doubts.find(name); doubt != doubts.end())
+                reading.doubt = doubt->second;
             return reading;
         };
     }

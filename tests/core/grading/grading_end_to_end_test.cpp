@@ -79,7 +79,7 @@ TEST(GradingEndToEnd, RenderedCardsOfAShippedTemplate)
     EXPECT_EQ(rows["a.jpg"], (std::vector<std::string>{"Normal", "20260001", " 10"}));
     EXPECT_EQ(rows["b.jpg"], (std::vector<std::string>{"Normal", "20260002", " 8"}));
     EXPECT_EQ(rows["c.bmp"], (std::vector<std::string>{"Normal", "20260003", " 8"}));
-    EXPECT_EQ(rows["d.jpg"], (std::vector<std::string>{"Normal", "20269999", " 2"}));
+    EXPECT_EQ(rows["d.jpg"], (std::vector<std::string>{"Not on roster", "20269999", " 2"}));
     EXPECT_EQ(rows["e.jpg"], (std::vector<std::string>{"Unreadable", "", ""}));
     EXPECT_EQ(test::ListCell(list, 1, kImageColumn), (data / "cards/a.jpg").string()) << "JPEG files first";
     EXPECT_EQ(test::ListCell(list, 5, kImageColumn), (data / "cards/c.bmp").string()) << "then bitmaps";

@@ -213,11 +213,12 @@ TEST(GradingRuns, ExamNumberCheck)
         EXPECT_EQ(b.column(kStatusColumn), c.statuses) << c.name;
     }
 
-    // Correcting one of two duplicates: the next check resets both.
+    // Correcting one of two duplicates: the next check resets both (the
+    // corrected card says so).
     Bench b;
     b.bench.gradeFiles({b.card("a.jpg", Card("1203")), b.card("b.jpg", Card("1203"))});
     b.bench.setGradingCell(b.bench.gradingList().gridRowOf(2), kExamNumberColumn, "1205");
-    EXPECT_EQ(b.column(kStatusColumn), (std::vector<std::string>{"Normal", "Normal"}));
+    EXPECT_EQ(b.column(kStatusColumn), (std::vector<std::string>{"Normal", "Corrected"}));
     EXPECT_TRUE(b.bench.resultsModified());
 
     // An unreadable card keeps its status.

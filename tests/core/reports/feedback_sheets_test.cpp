@@ -34,12 +34,23 @@ TEST(FeedbackSheets, GradesVerdictsAndWrongAnswers)
     withCard.rank = "2";
     withCard.hasCard = true;
     withCard.answers = AnswerRow({"1", "2", ""});
+    ReportExaminee corrected = withCard;
+    corrected.corrections = {{2, "24", "", "2026-12-13T14:20:05Z"}, {kExamNumberPlace, "2024009", "2024001", ""}};
     ReportExaminee without;
     without.examNumber = "2024002";
-    data.examinees = {withCard, without};
+    data.examinees = {withCard, without, corrected};
     const FeedbackCaptions captions = EnglishFeedbackCaptions();
     const auto pages = BuildFeedbackPages(data, thresholds, captions);
-    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(pages.size(), 3u);
+    // Hand corrections as the sheet lists them.
+    ASSERT_EQ(pages[2].corrections.size(), 2u);
+    EXPECT_EQ(pages[2].corrections[0].what, "Question 2");
+    EXPECT_EQ(pages[2].corrections[0].read, "BD");
+    EXPECT_EQ(pages[2].corrections[0].corrected, "blank");
+    EXPECT_EQ(pages[2].corrections[0].by, "2026-12-13 14:20 UTC");
+    EXPECT_EQ(pages[2].corrections[1].what, "Exam number");
+    EXPECT_EQ(pages[2].corrections[1].corrected, "2024001");
+    EXPECT_EQ(pages[2].corrections[1].by, "");
     EXPECT_EQ(pages[0].examNumber, "2024001");
     EXPECT_EQ(pages[0].grade, "Good");
     ASSERT_EQ(pages[0].questions.size(), 3u);

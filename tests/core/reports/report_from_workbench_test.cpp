@@ -8,6 +8,21 @@
 namespace tallyon {
 namespace {
 
+// A card's hand corrections travel to its examinee; an accepted reading is no
+// correction.
+TEST(ReportFromWorkbench, CarriesTheHandCorrections)
+{
+    test::ReportBench b;
+    ASSERT_TRUE(b.bench.correctAnswer(2, 2, "b"));
+    ASSERT_FALSE(b.bench.acceptReading(2, 1)) << "the reader was sure of every place";
+    const ReportData report = ReportFromWorkbench(b.bench, "class3", "2025-06-30", EnglishReportCaptions());
+    ASSERT_EQ(report.examinees[1].examNumber, "2024002");
+    ASSERT_EQ(report.examinees[1].corrections.size(), 1u);
+    EXPECT_EQ(report.examinees[1].corrections[0].read, "3");
+    EXPECT_EQ(report.examinees[1].corrections[0].corrected, "2");
+    EXPECT_TRUE(report.examinees[0].corrections.empty());
+}
+
 TEST(ReportFromWorkbench, CopiesTheTablesInMergedOrder)
 {
     test::ReportBench b;

@@ -1,0 +1,69 @@
+#include "grading/hand_correction.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace tallyon {
+
+std::optional<std::string> AnswerFromTyped(std::string_view typed, int options)
+{
+    unsigned mask = 0;
+    for (const char c : typed) {
+        int option = 0;
+        if (c >= 'A' && c <= 'G')
+            option = c - 'A' + 1;
+        else if (c >= 'a' && c <= 'g')
+            option = c - 'a' + 1;
+        else if (c >= '1' && c <= '7')
+            option = c - '0';
+        else if (c == ' ' || c == ',')
+            continue;
+        if (option < 1 || option > options)
+            return std::nullopt;
+        mask |= 1u << (option - 1);
+    }
+    std::string digits;
+    for (int option = 1; option <= 7; ++option)
+        if (mask & (1u << (option - 1)))
+            digits += static_cast<char>('0' + option);
+    return digits;
+}
+
+std::string PlaceCode(int place)
+{
+    if (place == kExamNumberPlace)
+        return "exam_number";
+    if (place >= 1)
+        return "q" + std::to_string(place);
+    return "card";
+}
+
+std::optional<int> PlaceFromCode(std::string_view code)
+{
+    if (code == "exam_number")
+        return kExamNumberPlace;
+    if (code == "card")
+        return kWholeCardPlace;
+    if (code.size() < 2 || code.front() != 'q')
+        return std::nullopt;
+    int question = 0;
+    const char* end = code.data() + code.size();
+    const auto [at, error] = std::from_chars(code.data() + 1, end, question);
+    if (error != std::errc() || at != end || question < 1)
+        return std::nullopt;
+    return question;
+}
+
+std::string CorrectionTimeNow()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+} // namespace tallyon
