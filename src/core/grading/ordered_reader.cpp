@@ -50,6 +50,26 @@ CardReading ReadSafely(const CardReader& reader, const fs::path& image, const Ca
     }
 }
 
+// A failed reading that ended before its orientation was looked for (no
+// frame, no corners: a blank page, another kind of sheet, a file that does not
+// decode) depends on the orientation carried in only through the orientation
+// it hands on: reading it again with `actual` would fail the same way. Makes
+// it what reading it again would give and returns true; false when it must be
+// read again.
+bool TakeCarriedWithoutReading(CardReading& reading, Orientation used, Orientation actual)
+{
+    if (reading.success || reading.orientationReached)
+        return false;
+    // The reader hands on the orientation it was given.
+    if (used != Orientation::Unknown && reading.orientation == used) {
+        reading.orientation = actual;
+        return true;
+    }
+    // Without a frame nothing is kept of the reading's orientation, and
+    // Unknown hands on the actual one as well.
+    return !reading.frame.found && reading.orientation == Orientation::Unknown;
+}
+
 } // namespace
 
 CardReader DefaultCardReader()
@@ -153,7 +173,8 @@ OrderedReadSummary ReadCardsInOrder(const std::vector<fs::path>& images, const C
             shared.changed.wait(lock, [&] { return shared.done[i] != nullptr; });
             reading = std::move(shared.done[i]);
         }
-        if (NeedsReRead(*reading, guess, summary.carried))
+        if (NeedsReRead(*reading, guess, summary.carried)
+            && !TakeCarriedWithoutReading(*reading, guess, summary.carried))
             *reading = ReadSafely(run.reader, images[i], cardTemplate, options, summary.carried);
         const bool goOn = handOver(i, *reading);
         {

@@ -146,6 +146,7 @@ CardReading ReadCard(const ImageView& image, const CardTemplate& cardTemplate, c
         return fail(ok.error());
     if (projective)
         (void)RefitSidesBetweenCorners(surface, reading.frame);
+    reading.orientationReached = true;
     Orientation o = FindOrientation(surface, reading.frame, Orientation::Unknown);
     reading.orientationCarried = (o == Orientation::Unknown);
     if (reading.orientationCarried)

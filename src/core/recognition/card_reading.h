@@ -113,6 +113,10 @@ struct CardReading {
     // passed in (so the reading depends on the previous card), or when the run
     // ended before the corners were found.
     bool orientationCarried = true;
+    // True once the run got as far as looking for the orientation. A reading
+    // that failed before that is the same whatever orientation was carried in,
+    // except for `orientation`, which is then the one carried in.
+    bool orientationReached = false;
     CellGreyMatrix cells;
     GridStatistics stats;
     std::string examNumber;               // digits; "0" when a digit is unclear; "" when D = 0

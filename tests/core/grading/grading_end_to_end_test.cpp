@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
 #include "common/files.h"
 #include "core/grading/bench_fixture.h"
 #include "imaging/image_loader.h"
@@ -193,6 +197,66 @@ TEST(GradingEndToEnd, OverlayOfACardWithACarriedOrientationMatchesItsGrade)
     // another picture of marks: what an overlay that reads again would show.
     const CardReading again = ReadCard(picture->view(), quiz, kept, bench.carriedOrientation());
     EXPECT_NE(again.answers, graded.answers);
+}
+
+// A blank page fails before its orientation is looked for, so reading it
+// again with the orientation the cards before it left would fail the same way:
+// on two threads it is read once, hands that orientation on, and the run gives
+// what one thread gives.
+TEST(GradingEndToEnd, ABlankPageIsReadOnceAndHandsTheOrientationOn)
+{
+    test::DataDir data;
+    test::WriteFile(data / "ShiJuan/quiz.CHO", test::QuizKeyText(5, {"1", "2", "3", "4", "12"}, 2));
+    test::ScriptedPrompter prompter;
+    std::mutex mutex;
+    std::map<std::string, int> reads;
+    const CardReader inner = DefaultCardReader();
+    const CardReader counting = [&](const fs::path& image, const CardTemplate& t, const ReadOptions& o,
+                                    Orientation previous) {
+        {
+            std::lock_guard lock(mutex);
+            ++reads[image.filename().string()];
+        }
+        return inner(image, t, o, previous);
+    };
+    Workbench first(data.folder(), test::TestStatusTexts(), counting);
+    first.initialiseFileLists("1", "0", prompter);
+    const CardTemplate& quiz = first.cardTemplate();
+    RenderOptions options;
+    options.dpi = kDpi;
+    // a: turned over, with its block; then a blank page with a line across
+    // it; b: turned over with its block hidden, so it needs a's orientation.
+    const Image a = RenderCard(quiz, Marks("20260001", {"1", "2", "3", "4", "12"}), options);
+    ASSERT_TRUE(SaveBmp24(Image::CopyOf(a.view().rotated(180), PixelFormat::Grey8).view(), data / "cards/a.bmp"));
+    Image blank(a.width(), a.height(), PixelFormat::Grey8);
+    for (int y = 0; y < blank.height(); ++y)
+        std::fill_n(blank.row(y), blank.width(), std::uint8_t{y > blank.height() / 2 && y < blank.height() / 2 + 8 ? 0 : 255});
+    ASSERT_TRUE(SaveBmp24(blank.view(), data / "cards/a2.bmp"));
+    Image hidden = RenderCard(quiz, Marks("20260002", {"4", "", "1", "2", "3"}), options);
+    HideBlock(hidden, quiz, kDpi);
+    ASSERT_TRUE(SaveBmp24(Image::CopyOf(hidden.view().rotated(180), PixelFormat::Grey8).view(), data / "cards/b.bmp"));
+
+    std::vector<std::string> oneThread;
+    for (const int threads : {1, 2}) {
+        // Each run starts afresh: no orientation carried in.
+        reads.clear();
+        Workbench bench(data.folder(), test::TestStatusTexts(), counting);
+        bench.initialiseFileLists("1", "0", prompter);
+        bench.setReadThreads(threads);
+        bench.gradeFolder(data / "cards", prompter);
+        ASSERT_EQ(bench.gradingList().rowCount(), 3);
+        EXPECT_EQ(bench.gradingList().card(2).status, GradingStatus::Unreadable);
+        EXPECT_EQ(bench.answers().at(3, 1), "4") << threads << " threads";
+        EXPECT_EQ(reads["a2.bmp"], 1) << threads << " threads";
+        std::vector<std::string> cells;
+        for (int row = 1; row <= 3; ++row)
+            for (int column = 1; column <= 4; ++column)
+                cells.push_back(test::ListCell(bench, row, column));
+        if (threads == 1)
+            oneThread = cells;
+        else
+            EXPECT_EQ(cells, oneThread);
+    }
 }
 
 } // namespace
