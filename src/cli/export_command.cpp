@@ -167,7 +167,7 @@ int RunExport(const Args& args)
         if (!target->empty())
             if (auto checked = CheckExportTarget(*target, folder.root(), kResultsFolder); !checked)
                 return Fail(checked.error().detail);
-    const LanguageTable language(folder.resolve(kLanguageFile));
+    const LanguageTable language = LoadLanguage(folder, InstalledSkeleton(program));
     StderrPrompter prompter(language, "tallyon-batch export");
     Workbench bench(folder, LoadStatusTexts(language));
     const Result<std::string> opened = SelectResultsSet(bench, results, prompter, "export");

@@ -361,7 +361,7 @@ int RunGrade(const Args& args)
         return Fail("no card image to grade; the results set '" + saveName + "' was not saved");
     const fs::path program = ProgramFile();
     const DataFolder folder = DataFolder::Locate(program, data, InstalledSkeleton(program));
-    const LanguageTable language(folder.resolve(kLanguageFile));
+    const LanguageTable language = LoadLanguage(folder, InstalledSkeleton(program));
     BatchPrompter prompter(language);
     Workbench bench(folder, StatusTextsOf(language));
     if (jobs > 0)

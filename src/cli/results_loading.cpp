@@ -82,7 +82,7 @@ std::optional<OpenedSet> OpenResultsSet(const std::string& command, const std::s
 {
     const fs::path program = ProgramFile();
     OpenedSet set{DataFolder::Locate(program, data, InstalledSkeleton(program)), nullptr, nullptr, nullptr, {}};
-    set.language = std::make_unique<LanguageTable>(set.folder.resolve(kLanguageFile));
+    set.language = std::make_unique<LanguageTable>(LoadLanguage(set.folder, InstalledSkeleton(program)));
     set.prompter = std::make_unique<StderrPrompter>(*set.language, "tallyon-batch " + command);
     set.bench = std::make_unique<Workbench>(set.folder, LoadStatusTexts(*set.language));
     const Result<std::string> selected = SelectResultsSet(*set.bench, name, *set.prompter, command);

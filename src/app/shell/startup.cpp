@@ -93,7 +93,7 @@ int RunProgram(QApplication& application)
     if (lock.anotherInstanceRuns())
         return 0;
 
-    LanguageTable language(data.resolve(kLanguageFile));
+    LanguageTable language = LoadLanguage(data, InstalledSkeleton(program));
     const AppContext context(std::move(data), std::move(language));
     SetHelpFile(context.helpFile(), context.text(LangKey{"main", "bangzhu"}));
     QApplication::setApplicationDisplayName(context.title());

@@ -147,6 +147,17 @@ fs::path ProgramFile()
     return error ? fs::path() : file;
 }
 
+LanguageTable LoadLanguage(const DataFolder& data, const fs::path& skeleton)
+{
+    const fs::path file = data.resolve(kLanguageFile);
+    LanguageTable language(file);
+    const fs::path shipped = skeleton / (language.chineseMode() ? kLanguageFile : kEnglishLanguageFile);
+    std::error_code error;
+    if (fs::is_regular_file(shipped, error) && !fs::equivalent(shipped, file, error))
+        language.setFallback(shipped);
+    return language;
+}
+
 fs::path InstalledSkeleton(const fs::path& programFile)
 {
     return programFile.parent_path().parent_path() / "share" / "tallyon" / "skeleton";

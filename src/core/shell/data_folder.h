@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/language.h"
+
 namespace tallyon {
 
 inline constexpr std::string_view kTemplatesFolder = "DaTiKa";
@@ -66,6 +68,10 @@ std::filesystem::path ProgramFile();
 // Where an installed program finds the data-folder skeleton:
 // <prefix>/share/tallyon/skeleton for a program in <prefix>/bin.
 std::filesystem::path InstalledSkeleton(const std::filesystem::path& programFile);
+
+// The data folder's language file, with the skeleton's file of the same
+// language for the keys it lacks (a folder made by an older version).
+LanguageTable LoadLanguage(const DataFolder& data, const std::filesystem::path& skeleton);
 
 // True when the user's locale asks for Chinese: the first non-empty one of
 // LC_ALL, LC_MESSAGES and LANG starts with "zh".

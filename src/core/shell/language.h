@@ -2,7 +2,7 @@
 // The language file: every user-visible text is looked up by section and a
 // pinyin key ("main"/"WENJIANYIBAOCUN"). Sections: "info", "main", "TOOLTIP",
 // "frmSplash", "LOGIN", "MIMA", "frmMain", "frmToWord".
-// A missing file, section or key gives the empty text.
+// A missing file, section or key gives the empty text (or the fallback's).
 
 #include <filesystem>
 #include <string>
@@ -26,6 +26,11 @@ public:
     // Reads the file once; the language does not change while the program runs.
     explicit LanguageTable(const std::filesystem::path& file);
 
+    // The shipped language file of the same language, for the keys a user's
+    // copy lacks: a data folder made by an older version keeps its language
+    // file, and texts added since would otherwise show as nothing.
+    void setFallback(const std::filesystem::path& file);
+
     // The text of a key, as the INI reader returns it (UTF-8).
     std::string text(std::string_view section, std::string_view key) const;
     std::string text(LangKey key) const { return text(key.section, key.key); }
@@ -38,6 +43,7 @@ public:
 
 private:
     IniDocument m_document;
+    IniDocument m_fallback;
 };
 
 inline constexpr std::string_view kEnglishTitle = "Tallyon";

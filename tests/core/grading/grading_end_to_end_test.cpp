@@ -230,7 +230,8 @@ TEST(GradingEndToEnd, ABlankPageIsReadOnceAndHandsTheOrientationOn)
     ASSERT_TRUE(SaveBmp24(Image::CopyOf(a.view().rotated(180), PixelFormat::Grey8).view(), data / "cards/a.bmp"));
     Image blank(a.width(), a.height(), PixelFormat::Grey8);
     for (int y = 0; y < blank.height(); ++y)
-        std::fill_n(blank.row(y), blank.width(), std::uint8_t{y > blank.height() / 2 && y < blank.height() / 2 + 8 ? 0 : 255});
+        std::fill_n(blank.row(y), blank.width(),
+                    static_cast<std::uint8_t>(y > blank.height() / 2 && y < blank.height() / 2 + 8 ? 0 : 255));
     ASSERT_TRUE(SaveBmp24(blank.view(), data / "cards/a2.bmp"));
     Image hidden = RenderCard(quiz, Marks("20260002", {"4", "", "1", "2", "3"}), options);
     HideBlock(hidden, quiz, kDpi);

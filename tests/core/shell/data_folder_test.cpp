@@ -191,6 +191,34 @@ TEST_F(DataFolderLocate, ExistingFolderIsLeftAlone)
     EXPECT_FALSE(fs::exists(root / "DaTiKa"));
 }
 
+// A folder made by an older version keeps its language file: texts added since
+// come from the shipped file of the same language; the folder's own texts
+// (even a blank one) stay as the user has them.
+TEST_F(DataFolderLocate, KeysTheFolderLacksComeFromTheShippedFileOfItsLanguage)
+{
+    WriteFile(m_dir / "skeleton" / "Language.txt", "[info]\r\nLanguage=Chinese\r\n[main]\r\nA=甲\r\nNEW=新\r\n");
+    WriteFile(m_dir / "skeleton" / "Language.en.txt", "[info]\r\nLanguage=English\r\n[main]\r\nA=a\r\nNEW=new\r\n");
+    struct Case {
+        const char* own;
+        const char* a;
+        const char* added;
+    };
+    const Case kCases[] = {
+        {"[info]\r\nLanguage=English\r\n[main]\r\nA=mine\r\n", "mine", "new"},
+        {"[info]\r\nLanguage=Chinese\r\n[main]\r\nA=\r\n", "", "新"},
+    };
+    for (const Case& c : kCases) {
+        fs::create_directories(m_dir / "old");
+        WriteFile(m_dir / "old" / "Language.txt", c.own);
+        const LanguageTable language = LoadLanguage(DataFolder(m_dir / "old"), skeleton());
+        EXPECT_EQ(language.text("main", "A"), c.a);
+        EXPECT_EQ(language.text("main", "NEW"), c.added);
+        EXPECT_EQ(language.text("main", "NONE"), "");
+    }
+    // The skeleton itself as the data folder: no second look-up of itself.
+    EXPECT_EQ(LoadLanguage(DataFolder(skeleton()), skeleton()).text("main", "NEW"), "新");
+}
+
 TEST_F(DataFolderLocate, MissingSkeletonGivesStandardFolders)
 {
     EXPECT_TRUE(CreateDataFolder(m_dir / "new", m_dir / "no-skeleton", false));
