@@ -739,7 +739,10 @@ private Q_SLOTS:
 
         f.window.showArea(MainWindow::AreaId::Grading);
         GradingArea* area = f.window.gradingArea();
+        // A file of more than one page is read as a run, like a folder.
         area->gradeImageFile(QString::fromStdString(pdf.string()));
+        QVERIFY(area->isRunning());
+        QTRY_VERIFY(!area->isRunning());
         QTableView* grid = area->gradingGrid();
         QCOMPARE(grid->model()->rowCount(), 2);
         // The grid shows each page by its file name; the card keeps the full page name.

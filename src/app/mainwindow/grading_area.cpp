@@ -728,8 +728,17 @@ void GradingArea::gradeImageFile(const QString& file)
 {
     if (isRunning())
         return;
+    // A document of many pages is read as a folder is: with its progress, and
+    // a Stop that works.
+    const std::filesystem::path path = QStringToPath(file);
+    if (ExpandCardPages(path).size() > 1) {
+        startRun([this, path](Prompter& prompter, std::stop_token stop, const RunProgress& progress) {
+            return m_bench.gradeDocument(path, prompter, stop, progress);
+        });
+        return;
+    }
     m_grid->finishEditing();
-    m_bench.gradeImageFile(QStringToPath(file), m_prompter);
+    m_bench.gradeImageFile(path, m_prompter);
     refresh();
     showSortOrder(kStatusGridColumn, false);
     selectGridRow(m_bench.gradingList().gridRowOf(m_bench.currentRow()));

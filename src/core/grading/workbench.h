@@ -169,6 +169,11 @@ public:
     // with "YUEJUANLIEBIAOYIMAN". Then sorts the grid by status and checks the
     // exam numbers.
     RunSummary gradeImageFile(const std::filesystem::path& image, Prompter& prompter);
+    // Grades the pages of a PDF or TIFF file as a run over many cards, which
+    // can be stopped and shows its progress (the app's choice for a file of
+    // more than one page), ending as a folder run ends.
+    RunSummary gradeDocument(const std::filesystem::path& document, Prompter& prompter, std::stop_token stop = {},
+                             const RunProgress& progress = {});
     // Grades the "*.JPG" then the "*.BMP" files of a folder (each group in name
     // order, letter case of the extension ignored): reserves a row for each, then
     // reads them in list order until done or stopped. Rows left unread keep an
@@ -330,6 +335,9 @@ private:
     // notice "YUEJUANCHULIWANBI", or for a stopped run "YUEJUANYIZHONGZHI"
     // followed by the number of cards read.
     void finishRun(const RunSummary& summary, Prompter& prompter);
+    // A run over `images` appended to the list, ending with finishRun.
+    RunSummary gradeAppended(const std::vector<std::filesystem::path>& images, Prompter& prompter,
+                             std::stop_token stop, const RunProgress& progress);
     // The rows of a run again over `rows`, without those whose corrections
     // the user keeps.
     std::vector<int> rowsToReadAgain(std::vector<int> rows, Prompter& prompter) const;

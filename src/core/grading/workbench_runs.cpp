@@ -64,9 +64,20 @@ RunSummary Workbench::gradeFolder(const fs::path& folder, Prompter& prompter, st
     if (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
         text.pop_back();
     m_lastFolder = text;
+    return gradeAppended(ListCardImages(m_lastFolder), prompter, stop, progress);
+}
 
+RunSummary Workbench::gradeDocument(const fs::path& document, Prompter& prompter, std::stop_token stop,
+                                    const RunProgress& progress)
+{
+    return gradeAppended(ExpandCardPages(document), prompter, stop, progress);
+}
+
+RunSummary Workbench::gradeAppended(const std::vector<fs::path>& images, Prompter& prompter, std::stop_token stop,
+                                    const RunProgress& progress)
+{
     RunSummary summary;
-    const std::vector<int> rows = m_grading.reserveRows(ListCardImages(m_lastFolder), summary);
+    const std::vector<int> rows = m_grading.reserveRows(images, summary);
     std::vector<int> done(rows.size());
     for (std::size_t i = 0; i < done.size(); ++i)
         done[i] = static_cast<int>(i) + 1;
