@@ -300,6 +300,11 @@ private Q_SLOTS:
         QCOMPARE(audit.size(), std::size_t(2));
         QCOMPARE(audit[1].read, std::string("3001"));
         QCOMPARE(audit[1].corrected, std::string("3009"));
+
+        // A number typed in the grading grid shows in the panel at once.
+        QAbstractItemModel* grid = area->gradingGrid()->model();
+        QVERIFY(grid->setData(grid->index(0, 2), QStringLiteral("3002")));
+        QCOMPARE(exam->text(), QStringLiteral("3002"));
     }
 };
 

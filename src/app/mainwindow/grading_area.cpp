@@ -197,8 +197,11 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     m_model->setEditable([](int, int column) { return column >= kExamNumberGridColumn; });
     m_model->setCommit([this](int row, int column, const QString& text) {
         m_bench.setGradingCell(row, column + 1, ToStdString(text));
-        // A corrected exam number changes other rows' statuses.
+        // A corrected exam number changes other rows' statuses, and the
+        // answer panel shows the card's number.
         m_model->refreshCells();
+        if (m_answersRow != 0 && m_bench.gradingList().rowAtGrid(row) == m_answersRow)
+            fillAnswers(m_answersRow);
     });
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
