@@ -20,6 +20,7 @@
 #include "mainwindow/review_queue_dialog.h"
 #include "shell/app_context.h"
 #include "shell/core_api.h"
+#include "support/review_doubt.h"
 
 using namespace tallyon;
 using namespace tallyon::app;
@@ -55,17 +56,6 @@ public:
         };
     }
 };
-
-CardDoubt Doubt(std::vector<int> questions, double quality, std::vector<int> digits = {})
-{
-    CardDoubt doubt;
-    doubt.review = true;
-    doubt.reason = DoubtReason::DoubtfulPlaces;
-    doubt.quality = quality;
-    doubt.questions = std::move(questions);
-    doubt.examDigits = std::move(digits);
-    return doubt;
-}
 
 // Four questions of 5 points, answer A each; limits 20, 15, 15 and a pass
 // mark of 10. Roster 3001 Li, 3002 Wang, 3003 Zhao, 3004 Ma (additional 3).
@@ -170,10 +160,10 @@ private Q_SLOTS:
     void theQueueInOrderFromTheKeyboard()
     {
         FakeReader fake;
-        fake.cards["a.jpg"] = {"3001", {"1", "1", "2", "2"}, Doubt({3}, 0.6)};      // 10: could reach 15
-        fake.cards["b.jpg"] = {"3002", {"1", "1", "1", "1"}, Doubt({1, 2}, 0.9)};   // 20: could fall to 10
-        fake.cards["c.jpg"] = {"3003", {"2", "2", "2", "1"}, Doubt({1}, 0.3)};      // 5: could reach the pass mark
-        fake.cards["d.jpg"] = {"3005", {"1", "1", "1", "2"}, Doubt({}, 0.2, {4})};  // 15, exam number unclear
+        fake.cards["a.jpg"] = {"3001", {"1", "1", "2", "2"}, test::ReviewDoubt({3}, 0.6)};      // 10: could reach 15
+        fake.cards["b.jpg"] = {"3002", {"1", "1", "1", "1"}, test::ReviewDoubt({1, 2}, 0.9)};   // 20: could fall to 10
+        fake.cards["c.jpg"] = {"3003", {"2", "2", "2", "1"}, test::ReviewDoubt({1}, 0.3)};      // 5: could reach the pass mark
+        fake.cards["d.jpg"] = {"3005", {"1", "1", "1", "2"}, test::ReviewDoubt({}, 0.2, {4})};  // 15, exam number unclear
         Fixture f(fake.reader());
         f.grade({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
         GradingArea* area = f.window.gradingArea();

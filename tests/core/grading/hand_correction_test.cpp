@@ -10,6 +10,7 @@
 #include "grading/review_queue.h"
 #include "template/card_renderer.h"
 #include "support/list_text.h"
+#include "support/review_doubt.h"
 
 namespace tallyon {
 namespace {
@@ -75,17 +76,6 @@ FakeCard Card(std::string examNumber, std::vector<std::string> answers = {"1", "
     card.examNumber = std::move(examNumber);
     card.answers = std::move(answers);
     return card;
-}
-
-CardDoubt Doubt(std::vector<int> questions, double quality, std::vector<int> digits = {})
-{
-    CardDoubt doubt;
-    doubt.review = true;
-    doubt.reason = DoubtReason::DoubtfulPlaces;
-    doubt.quality = quality;
-    doubt.questions = std::move(questions);
-    doubt.examDigits = std::move(digits);
-    return doubt;
 }
 
 TEST(HandCorrection, TypedAnswers)
@@ -257,7 +247,7 @@ TEST(HandCorrection, ReadingACorrectedCardAgainAsksFirst)
 TEST(HandCorrection, TheAuditRoundTripsThroughTheResultsSet)
 {
     Bench b;
-    b.bench.gradeFiles({b.card("a.jpg", Card("1001", {"1", "2", ""}), Doubt({2, 3}, 0.5)),
+    b.bench.gradeFiles({b.card("a.jpg", Card("1001", {"1", "2", ""}), test::ReviewDoubt({2, 3}, 0.5)),
                         b.card("b.jpg", Card("1009"))});
     ASSERT_TRUE(b.bench.correctAnswer(1, 2, "a"));
     ASSERT_TRUE(b.bench.acceptReading(1, 3));
@@ -325,10 +315,10 @@ TEST(ReviewQueue, BuiltFromTheCardsDoubts)
 {
     Bench b("GRADE_A= 4\r\nGRADE_B= 3.5\r\nGRADE_C= 3.5\r\nGRADE_D= 2");
     b.bench.gradeFiles({
-        b.card("a.jpg", Card("1001", {"1", "1", ""}), Doubt({3}, 0.9)),      // 2 + 1 additional: 3..4, reaches 4
-        b.card("b.jpg", Card("1002", {"1", "1", "1"}), Doubt({1, 2}, 0.5)),  // 1..3: falls below 2, swing 2
-        b.card("c.jpg", Card("1004", {"1", "", ""}), Doubt({}, 0.1, {2})),   // exam number only
-        b.card("d.jpg", Card("1009", {"1", "1", "1"}), Doubt({3}, 0.2)),     // 2..3: stays at or above 2
+        b.card("a.jpg", Card("1001", {"1", "1", ""}), test::ReviewDoubt({3}, 0.9)),      // 2 + 1 additional: 3..4, reaches 4
+        b.card("b.jpg", Card("1002", {"1", "1", "1"}), test::ReviewDoubt({1, 2}, 0.5)),  // 1..3: falls below 2, swing 2
+        b.card("c.jpg", Card("1004", {"1", "", ""}), test::ReviewDoubt({}, 0.1, {2})),   // exam number only
+        b.card("d.jpg", Card("1009", {"1", "1", "1"}), test::ReviewDoubt({3}, 0.2)),     // 2..3: stays at or above 2
         b.card("e.jpg", Card("1003")),
     });
     std::vector<int> rows;
