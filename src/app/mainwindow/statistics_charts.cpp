@@ -121,6 +121,9 @@ void TotalsHistogram::show(const std::vector<double>& totals, int binWidth, cons
         base->append(to, 0);
     }
     auto* bars = new QAreaSeries(outline, base);
+    // The area series draws its two lines but does not own them.
+    outline->setParent(bars);
+    base->setParent(bars);
     bars->setName(countName);
     bars->setColor(kTotalsColour.lighter(130));
     bars->setBorderColor(kTotalsColour.darker(120));
