@@ -198,7 +198,7 @@ void PrintTable(const Workbench& bench, const LanguageTable& language)
                      caption("main", "XINGMING", "Name"), caption("main", "ZONGCHENGJI", "Total"),
                      caption("main", "CHENGJI", "Score"), caption("main", "FUJIACHENGJI", "Additional")});
     for (int p = 1; p <= bench.results().rowCount(); ++p) {
-        const auto cell = [&](int column) { return Trim(bench.resultsGridCell(p, column)); };
+        const auto cell = [&](int column) { return Trim(bench.results().cell(bench.results().rowAtRank(p), column)); };
         lines.push_back({cell(kMergedRank), cell(kMergedExamNumber), cell(kMergedName), cell(kMergedTotal),
                          cell(kMergedCardScore), cell(kMergedAdditional)});
     }
@@ -217,7 +217,7 @@ void PrintTable(const Workbench& bench, const LanguageTable& language)
         std::printf("%s\n", out.c_str());
     }
     std::printf("\n");
-    const std::vector<StatisticsCell> cells = bench.statisticsGrid();
+    const std::vector<StatisticsCell> cells = bench.resultsDesk().statisticsGrid(bench.answerKey().bandWidth);
     const auto text = [&](const StatisticsCell& cell) { return StatisticsCellText(cell, language); };
     // Labels stand above their values: rows 0..23 in pairs, the band heading in
     // row 25, then each band's limits above its count.

@@ -452,6 +452,18 @@ private Q_SLOTS:
         f.window.showArea(MainWindow::AreaId::Grading);
         clickHeader(header, 2);
         QCOMPARE(examColumn(), (QStringList{"1003", "1002", "1001"}));
+
+        // And the item-analysis grid: ascending, then descending, so the
+        // grading grid's next click sorts ascending.
+        f.window.showArea(MainWindow::AreaId::Results);
+        QTableView* items = f.window.resultsArea()->itemGrid();
+        clickHeader(items->horizontalHeader(), 0);
+        QCOMPARE(Cell(items, 1, 0), QStringLiteral("1"));
+        clickHeader(items->horizontalHeader(), 0);
+        QCOMPARE(Cell(items, 1, 0), QString::number(items->model()->rowCount()));
+        f.window.showArea(MainWindow::AreaId::Grading);
+        clickHeader(header, 2);
+        QCOMPARE(examColumn(), (QStringList{"1001", "1002", "1003"}));
     }
 
     // Pasting a roster copied with its header row: the window asks whether to
@@ -748,7 +760,7 @@ private Q_SLOTS:
         // The grid shows each page by its file name; the card keeps the full page name.
         QCOMPARE(Cell(grid, 1, 0), QStringLiteral("scan.pdf#1"));
         QCOMPARE(Cell(grid, 2, 0), QStringLiteral("scan.pdf#2"));
-        QCOMPARE(f.bench.cardAtGrid(2).image, pdf.string() + "#2");
+        QCOMPARE(f.bench.gradingList().card(area->gridOrder().listRow(2)).image, pdf.string() + "#2");
         area->selectGridRow(2);
         QVERIFY(area->picture()->hasImage());
         QCOMPARE(area->picture()->image().size(), QSize(320, 240));

@@ -195,7 +195,7 @@ private Q_SLOTS:
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(f.bench.gradingList().card(2).corrections.size(), std::size_t(1));
         // The status says which places are still open.
-        QCOMPARE(Cell(area->gradingGrid(), f.bench.gradingList().gridRowOf(2), 1),
+        QCOMPARE(Cell(area->gradingGrid(), area->gridOrder().gridRow(2), 1),
                  f.text("ZHENGCHANG") + QStringLiteral(" (") + f.text("FUHETIHAO") + QStringLiteral(" 2)"));
 
         // b, question 2 follows: typed C corrects it; b falls to 15.
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), QStringLiteral("C"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(f.bench.answers().at(2, 2), std::string("3"));
-        const int bRow = f.bench.gradingList().gridRowOf(2);
+        const int bRow = area->gridOrder().gridRow(2);
         QCOMPARE(Cell(area->gradingGrid(), bRow, 1), f.text("YIXIUZHENG"));
         QCOMPARE(Cell(area->gradingGrid(), bRow, 3), QStringLiteral(" 15"));
         QCOMPARE(Background(area->gradingGrid(), bRow, 0), QColor(190, 220, 255));

@@ -352,8 +352,6 @@ void CameraWindow::closeEvent(QCloseEvent* event)
     m_closing = true;
     m_autoTimer.stop();
     WriteSetting(m_data.resolve(kSettingsFile), kAutoAnnounceKey, m_voiceBox->isChecked() ? 1 : 0);
-    m_bench.sortGrading(kStatusColumn, false);
-    emit gradingListSorted();
     m_input.connectDevice(-1);
     QDialog::closeEvent(event);
 }

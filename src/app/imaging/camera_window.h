@@ -86,8 +86,6 @@ signals:
     // Grading-list row `row` was added (the main window adds the grid row,
     // updates its count label and shows the card).
     void cardAdded(int row);
-    // The grading list was sorted by status as the window closed.
-    void gradingListSorted();
 
 protected:
     bool event(QEvent* event) override;

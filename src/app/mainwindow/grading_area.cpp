@@ -96,8 +96,11 @@ std::pair<QString, QString> SplitImagePath(const QString& path)
     return {path.left(std::max<qsizetype>(cut, 1)), path.mid(cut + 1)};
 }
 
-GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent)
+GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& prompter,
+                         SharedSortDirection& sortDirection, QWidget* parent)
     : Area(QStringLiteral("FrameYueJuan"), context, bench, prompter, parent),
+      m_sortDirection(sortDirection),
+      m_order(bench.gradingList()),
       m_camera(MakeButton("CmdSheXiangTou", this)),
       m_scanner(MakeButton("CmdSaoMiaoYi", this)),
       m_gradeFile(MakeButton("CmdDanGe", this)),
@@ -165,7 +168,7 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     // Grading grid over the grading list, in grid order.
     m_model->setRowCount([this] { return m_bench.gradingList().rowCount(); });
     m_model->setText([this](int row, int column) {
-        const GradedCard& card = m_bench.cardAtGrid(row);
+        const GradedCard& card = m_bench.gradingList().card(m_order.listRow(row));
         QString text = ToQString(GradingCellText(card, column + 1, m_bench.statusTexts()));
         // The file name in full; its folder is in the tool tip.
         if (column == kImageGridColumn)
@@ -179,12 +182,12 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
         if (column != kImageGridColumn)
             return QString();
         return QDir::toNativeSeparators(
-            SplitImagePath(ToQString(m_bench.cardAtGrid(row).image)).first);
+            SplitImagePath(ToQString(m_bench.gradingList().card(m_order.listRow(row)).image)).first);
     });
     m_model->setBackground([this](int row, int column) -> QColor {
         if (column >= kFixedColumns)
             return {};
-        const GradedCard& card = m_bench.cardAtGrid(row);
+        const GradedCard& card = m_bench.gradingList().card(m_order.listRow(row));
         if (card.needsReview() && card.isSound())
             return kReviewRow;
         if (card.status == GradingStatus::Corrected)
@@ -196,11 +199,12 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
     // Exam number, card score and the items can be corrected by hand.
     m_model->setEditable([](int, int column) { return column >= kExamNumberGridColumn; });
     m_model->setCommit([this](int row, int column, const QString& text) {
-        m_bench.setGradingCell(row, column + 1, ToStdString(text));
+        const int listRow = m_order.listRow(row);
+        m_bench.setGradingCell(listRow, column + 1, ToStdString(text));
         // A corrected exam number changes other rows' statuses, and the
         // answer panel shows the card's number.
         m_model->refreshCells();
-        if (m_answersRow != 0 && m_bench.gradingList().rowAtGrid(row) == m_answersRow)
+        if (m_answersRow != 0 && listRow == m_answersRow)
             fillAnswers(m_answersRow);
     });
     m_grid->setModel(m_model);
@@ -213,14 +217,15 @@ GradingArea::GradingArea(const AppContext& context, Workbench& bench, Prompter& 
         if (isRunning())
             return;
         m_grid->finishEditing();
-        m_bench.sortGradingByHeader(section + 1);
+        const bool descending = m_sortDirection.reverse();
+        m_order.sortBy(section + 1, descending);
         m_model->refresh();
-        showSortOrder(section, m_bench.sortDescending());
+        showSortOrder(section, descending);
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (current.isValid() && current.row() != previous.row() && !isRunning())
-                    showCard(m_bench.gradingList().rowAtGrid(current.row() + 1));
+                    showCard(m_order.listRow(current.row() + 1));
             });
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showPictureMenu(m_grid->viewport()->mapToGlobal(at)); });
@@ -575,7 +580,14 @@ void GradingArea::selectGridRow(int gridRow)
     SelectGridRow(m_grid, gridRow);
     // Selecting the row already current shows its card afresh.
     if (gridRow >= 1 && gridRow == before)
-        showCard(m_bench.gradingList().rowAtGrid(gridRow));
+        showCard(m_order.listRow(gridRow));
+}
+
+void GradingArea::sortByStatus()
+{
+    m_order.sortByStatus();
+    m_model->refresh();
+    showSortOrder(kStatusGridColumn, false);
 }
 
 void GradingArea::showCard(int listRow)
@@ -710,7 +722,7 @@ void GradingArea::cardsAdded(int listRow)
 {
     refresh();
     showSortOrder(-1, false); // the new rows came at the end
-    const int gridRow = m_bench.gradingList().gridRowOf(listRow);
+    const int gridRow = m_order.gridRow(listRow);
     if (gridRow > 0)
         selectGridRow(gridRow);
     Q_EMIT tablesChanged();
@@ -743,8 +755,8 @@ void GradingArea::gradeImageFile(const QString& file)
     m_grid->finishEditing();
     m_bench.gradeImageFile(path, m_prompter);
     refresh();
-    showSortOrder(kStatusGridColumn, false);
-    selectGridRow(m_bench.gradingList().gridRowOf(m_bench.currentRow()));
+    sortByStatus();
+    selectGridRow(m_order.gridRow(m_bench.currentRow()));
     Q_EMIT tablesChanged();
 }
 
@@ -913,8 +925,8 @@ void GradingArea::onRunFinished()
     setControlsEnabled(true);
     refresh();
     // Every run ends sorted by status; a run over dropped files as well.
-    showSortOrder(kStatusGridColumn, false);
-    const int gridRow = m_bench.gradingList().gridRowOf(m_bench.currentRow());
+    sortByStatus();
+    const int gridRow = m_order.gridRow(m_bench.currentRow());
     if (gridRow > 0)
         selectGridRow(gridRow);
     else
@@ -945,7 +957,7 @@ void GradingArea::regradeSelected()
     if (gridRow == 0)
         return;
     m_grid->finishEditing();
-    m_bench.regradeSelected(gridRow, m_prompter);
+    m_bench.regradeSelected(m_order.listRow(gridRow), m_prompter);
     m_model->refreshCells();
     m_grid->cancelEditing();
     selectGridRow(gridRow);
@@ -960,9 +972,9 @@ void GradingArea::deleteSelected()
     if (gridRow == 0)
         return;
     m_grid->finishEditing();
-    m_bench.deleteSelectedCard(gridRow, m_prompter);
+    m_bench.deleteSelectedCard(m_order.listRow(gridRow), m_prompter);
     refresh();
-    showSortOrder(kStatusGridColumn, false);
+    sortByStatus();
     m_shownFile.clear();
     m_picture->setImage({});
     m_answers.clear();
@@ -997,7 +1009,7 @@ void GradingArea::editSelected()
     const int gridRow = selectedGridRow();
     if (gridRow == 0)
         return;
-    if (const auto image = m_bench.editableImage(gridRow))
+    if (const auto image = m_bench.editableImage(m_order.listRow(gridRow)))
         EditImageOrSayWhy(PathToQString(*image), m_prompter);
 }
 
@@ -1006,9 +1018,10 @@ void GradingArea::findExamNumber()
     if (isRunning())
         return;
     m_grid->finishEditing();
-    const int gridRow = m_bench.findExamNumber(ToStdString(m_findText->text()), m_prompter);
-    if (gridRow == 0)
+    const int listRow = m_bench.findExamNumber(ToStdString(m_findText->text()), m_order.rows(), m_prompter);
+    if (listRow == 0)
         return;
+    const int gridRow = m_order.gridRow(listRow);
     const QModelIndex current = m_grid->currentIndex();
     const int column = current.isValid() && current.column() >= kExamNumberGridColumn ? current.column()
                                                                                      : kExamNumberGridColumn;

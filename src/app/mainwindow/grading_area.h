@@ -16,6 +16,7 @@
 
 #include "shell/core_api.h"
 #include "mainwindow/area.h"
+#include "mainwindow/grid_orders.h"
 
 class QAction;
 class QCheckBox;
@@ -46,7 +47,9 @@ std::pair<QString, QString> SplitImagePath(const QString& path);
 class GradingArea : public Area {
     Q_OBJECT
 public:
-    GradingArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent = nullptr);
+    // `sortDirection` is shared with the results grids and outlives the area.
+    GradingArea(const AppContext& context, Workbench& bench, Prompter& prompter, SharedSortDirection& sortDirection,
+                QWidget* parent = nullptr);
     ~GradingArea() override;
 
     void applyCaptions() override;
@@ -83,6 +86,11 @@ public:
 
     // Selects grid row `gridRow` (1-based): shows its card and its answers.
     void selectGridRow(int gridRow);
+    // The order the grid shows the grading list in.
+    const GradingGridOrder& gridOrder() const { return m_order; }
+    // Shows the list sorted by status, as every run ends (the camera window's
+    // too).
+    void sortByStatus();
     // Rows were added from outside (camera, scanner): redraw and show the card
     // of list row `listRow`.
     void cardsAdded(int listRow);
@@ -147,6 +155,9 @@ private:
     void showSortOrder(int column, bool descending);
     void placePicture();
     void showPictureMenu(const QPoint& globalPosition);
+
+    SharedSortDirection& m_sortDirection;
+    GradingGridOrder m_order;
 
     // Left column of run buttons.
     QPushButton* m_camera;

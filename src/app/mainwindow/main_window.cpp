@@ -95,8 +95,8 @@ MainWindow::MainWindow(const AppContext& context, Workbench& bench, Prompter& pr
       m_stack(new QStackedWidget(this)),
       m_answerKeyArea(new AnswerKeyArea(context, bench, prompter, m_stack)),
       m_rosterArea(new RosterArea(context, bench, prompter, m_stack)),
-      m_gradingArea(new GradingArea(context, bench, prompter, m_stack)),
-      m_resultsArea(new ResultsArea(context, bench, prompter, m_stack)),
+      m_gradingArea(new GradingArea(context, bench, prompter, m_sortDirection, m_stack)),
+      m_resultsArea(new ResultsArea(context, bench, prompter, m_sortDirection, m_stack)),
       m_status(new QLabel(this))
 {
     setObjectName(QStringLiteral("frmMainWindow"));
@@ -471,8 +471,9 @@ void MainWindow::openCamera()
     if (!m_devices || m_gradingArea->isRunning())
         return;
     m_devices->openCamera(this, m_bench, m_prompter, [this](int row) { m_gradingArea->cardsAdded(row); });
-    // The camera window sorted the list by status as it closed.
+    // The camera session ends as every run does: the list sorted by status.
     m_gradingArea->refresh();
+    m_gradingArea->sortByStatus();
     m_resultsArea->refresh();
 }
 

@@ -16,6 +16,7 @@
 
 #include "shell/language.h"
 #include "shell/wheel_forwarder.h"
+#include "mainwindow/grid_orders.h"
 
 class QAction;
 class QLabel;
@@ -118,6 +119,9 @@ private:
     const AppContext& m_context;
     Workbench& m_bench;
     Prompter& m_prompter;
+    // The header sorts of the grading, results and item-analysis grids share
+    // one direction.
+    SharedSortDirection m_sortDirection;
 
     QStackedWidget* m_stack;
     AnswerKeyArea* m_answerKeyArea;

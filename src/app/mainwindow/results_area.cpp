@@ -104,8 +104,12 @@ QTableView* MakeGrid(const char* name, QWidget* parent)
 
 } // namespace
 
-ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent)
+ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& prompter,
+                         SharedSortDirection& sortDirection, QWidget* parent)
     : Area(QStringLiteral("FrameChengJi"), context, bench, prompter, parent),
+      m_sortDirection(sortDirection),
+      m_resultsOrder(bench.results()),
+      m_questionOrder(bench.answerKey(), bench.results()),
       m_files(new QComboBox(this)),
       m_save(MakeButton("CmdChengJiBaoCun", this)),
       m_saveAs(MakeButton("CmdChengJiLingCunWei", this)),
@@ -129,9 +133,10 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     m_resultsModel->setRowCount([this] { return m_bench.results().rowCount(); });
     m_resultsModel->setText([this](int row, int column) {
         // A roster examinee without a card says so where the card score would be.
-        if (column + 1 == kMergedCardScore && m_bench.results().withoutCard(m_bench.results().rowAtRank(row)))
+        const int merged = m_resultsOrder.mergedRow(row);
+        if (column + 1 == kMergedCardScore && m_bench.results().withoutCard(merged))
             return m_context.text(LangKey{"main", "WUDATIKA"});
-        const std::string& cell = m_bench.resultsGridCell(row, column + 1);
+        const std::string& cell = m_bench.results().cell(merged, column + 1);
         switch (column) {
         case kResultsTotalColumn:
         case kResultsCardScoreColumn:
@@ -140,12 +145,12 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
         }
     });
     m_resultsModel->setBackground([this](int row, int) {
-        return m_bench.results().withoutCard(m_bench.results().rowAtRank(row)) ? kNoCardRow : QColor();
+        return m_bench.results().withoutCard(m_resultsOrder.mergedRow(row)) ? kNoCardRow : QColor();
     });
     m_resultsGrid->setModel(m_resultsModel);
     m_resultsGrid->horizontalHeader()->setSortIndicatorShown(true);
     connect(m_resultsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        m_bench.sortResultsByHeader(section + 1);
+        m_resultsOrder.sortBy(section + 1, m_sortDirection.reverse());
         m_resultsModel->refresh();
         m_resultsGrid->horizontalHeader()->setSortIndicator(section, sortOrder());
     });
@@ -163,8 +168,8 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
     m_itemGrid->setModel(m_itemModel);
     m_itemGrid->horizontalHeader()->setSortIndicatorShown(true);
     connect(m_itemGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        m_bench.sortItemAnalysisByHeader(section);
-        m_items = m_bench.itemAnalysisRows();
+        m_questionOrder.sortBy(section, m_sortDirection.reverse());
+        fillItems();
         m_itemModel->refresh();
         m_itemGrid->horizontalHeader()->setSortIndicator(section, sortOrder());
     });
@@ -199,7 +204,7 @@ ResultsArea::ResultsArea(const AppContext& context, Workbench& bench, Prompter& 
         refresh();
     });
     connect(m_delete, &QPushButton::clicked, this, [this] {
-        m_bench.deleteResultsFile(m_prompter);
+        m_bench.resultsDesk().deleteFile(m_prompter);
         refresh();
     });
     connect(m_toSpreadsheet, &QPushButton::clicked, this, &ResultsArea::exportToSpreadsheetRequested);
@@ -304,8 +309,8 @@ void ResultsArea::updateHeaders()
 
 void ResultsArea::reloadAnalysis()
 {
-    m_items = m_bench.itemAnalysisRows();
-    fillStatistics(m_bench.statisticsGrid());
+    fillItems();
+    fillStatistics(m_bench.resultsDesk().statisticsGrid(m_bench.answerKey().bandWidth));
     updateHeaders();
     m_resultsModel->refresh();
     m_itemModel->refresh();
@@ -357,9 +362,16 @@ void ResultsArea::fillStatistics(const std::vector<StatisticsCell>& cells)
     }
 }
 
+void ResultsArea::fillItems()
+{
+    m_items.clear();
+    for (int i = 1; i <= m_questionOrder.count(); ++i)
+        m_items.push_back(MakeItemAnalysisRow(m_bench.answerKey(), m_questionOrder.question(i)));
+}
+
 Qt::SortOrder ResultsArea::sortOrder() const
 {
-    return m_bench.sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+    return m_sortDirection.descending() ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
 
 void ResultsArea::resetSortArrows()

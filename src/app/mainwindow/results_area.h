@@ -10,6 +10,7 @@
 
 #include "shell/core_api.h"
 #include "mainwindow/area.h"
+#include "mainwindow/grid_orders.h"
 
 class QComboBox;
 class QPushButton;
@@ -24,7 +25,9 @@ class ItemStatisticsView;
 class ResultsArea : public Area {
     Q_OBJECT
 public:
-    ResultsArea(const AppContext& context, Workbench& bench, Prompter& prompter, QWidget* parent = nullptr);
+    // `sortDirection` is shared with the grading grid and outlives the area.
+    ResultsArea(const AppContext& context, Workbench& bench, Prompter& prompter, SharedSortDirection& sortDirection,
+                QWidget* parent = nullptr);
 
     void applyCaptions() override;
     void applyToolTips() override;
@@ -54,9 +57,15 @@ private:
     void reloadAnalysis();
     void fitStatisticsWidth();
     void fillStatistics(const std::vector<StatisticsCell>& cells);
+    // The item-analysis rows in the grid's question order.
+    void fillItems();
     // The order of the shared sort-direction flag.
     Qt::SortOrder sortOrder() const;
     void resetSortArrows();
+
+    SharedSortDirection& m_sortDirection;
+    ResultsGridOrder m_resultsOrder;
+    QuestionGridOrder m_questionOrder;
 
     QComboBox* m_files;
     QPushButton* m_save;

@@ -168,7 +168,6 @@ int GradingList::appendRow(std::string imagePath)
     GradedCard card;
     card.image = std::move(imagePath);
     m_cards.push_back(std::move(card));
-    m_order.push_back(rowCount());
     return rowCount();
 }
 
@@ -177,16 +176,13 @@ void GradingList::removeRow(int row)
     if (!contains(row))
         return;
     m_cards.erase(m_cards.begin() + (row - 1));
-    std::erase(m_order, row);
-    for (int& r : m_order)
-        if (r > row)
-            --r;
+    ++m_layout;
 }
 
 void GradingList::clear()
 {
     m_cards.clear();
-    m_order.clear();
+    ++m_layout;
 }
 
 void GradingList::assign(std::vector<GradedCard> cards)
@@ -194,30 +190,16 @@ void GradingList::assign(std::vector<GradedCard> cards)
     if (static_cast<int>(cards.size()) > kMaxGradingRows)
         cards.resize(kMaxGradingRows);
     m_cards = std::move(cards);
-    m_order.resize(m_cards.size());
-    std::iota(m_order.begin(), m_order.end(), 1);
+    ++m_layout;
 }
 
-int GradingList::rowAtGrid(int gridRow) const
+std::vector<int> SortedGradingRows(const GradingList& list, int column, bool descending)
 {
-    if (gridRow < 1 || gridRow > static_cast<int>(m_order.size()))
-        return 0;
-    return m_order[static_cast<std::size_t>(gridRow - 1)];
-}
-
-int GradingList::gridRowOf(int row) const
-{
-    const auto found = std::find(m_order.begin(), m_order.end(), row);
-    return found == m_order.end() ? 0 : static_cast<int>(found - m_order.begin()) + 1;
-}
-
-void GradingList::sortBy(int column, bool descending)
-{
-    if (column < 1 || column > kGradingColumns)
-        return;
-    std::vector<int> order(m_cards.size());
+    std::vector<int> order(static_cast<std::size_t>(list.rowCount()));
     std::iota(order.begin(), order.end(), 1);
-    const auto at = [&](int r) -> const GradedCard& { return m_cards[static_cast<std::size_t>(r - 1)]; };
+    if (column < 1 || column > kGradingColumns)
+        return order;
+    const auto at = [&](int r) -> const GradedCard& { return list.card(r); };
     const auto sort = [&](auto less) {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return descending ? less(b, a) : less(a, b); });
     };
@@ -240,7 +222,7 @@ void GradingList::sortBy(int column, bool descending)
         };
         sort([&](int a, int b) { return text(a).compare(text(b)) < 0; });
     }
-    m_order = std::move(order);
+    return order;
 }
 
 } // namespace tallyon

@@ -1,7 +1,7 @@
 #pragma once
 // The grading list: one GradedCard per graded card image, in the order the
-// cards were added, plus the grid order (grid row r shows list row order[r])
-// that header sorts rearrange. Rows 1..G, G at most kMaxGradingRows.
+// cards were added. Rows 1..G, G at most kMaxGradingRows. The order a grid
+// shows them in is the grid's own (SortedGradingRows gives the sorts).
 //
 // The list's text form has the grid's and the results file's columns 1..20:
 //   1 image file path        2 status text in the current language
@@ -9,6 +9,7 @@
 //   5..20 additional items 1..16
 // Only the edges use it (the grading grid, the results-set files).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,31 +62,29 @@ public:
     GradedCard& card(int row); // row 1..G only
     bool contains(int row) const { return row >= 1 && row <= rowCount(); }
 
-    // Appends a row holding only the image path; it goes to the end of the grid
-    // order. Returns its row number, or 0 when the list is full.
+    // Appends a row holding only the image path. Returns its row number, or 0
+    // when the list is full.
     int appendRow(std::string imagePath);
-    // Removes row `row`: later rows move up by one, the grid order loses it.
+    // Removes row `row`: later rows move up by one.
     void removeRow(int row);
     void clear();
-    // Replaces the rows (a loaded results set); the grid order becomes 1..G.
+    // Replaces the rows (a loaded results set).
     void assign(std::vector<GradedCard> cards);
 
-    // Grid order: grid row r (1..G) shows list row rowAtGrid(r).
-    int rowAtGrid(int gridRow) const;
-    // The grid row that shows list row `row`; 0 when none.
-    int gridRowOf(int row) const;
-    const std::vector<int>& order() const { return m_order; }
-    // Sorts the grid order by `column` (1..20): column 4 (card score) by numeric
-    // value (none counts as 0), column 2 by status in the fixed order not read,
-    // unreadable, normal, corrected, not on roster, illegal, duplicate,
-    // unrecognised (by text), the
-    // others as text, byte by byte (letter case significant). Equal keys keep
-    // list order.
-    void sortBy(int column, bool descending);
+    // Changes whenever rows are removed or replaced (not when appended), so an
+    // order kept over the list rows knows when to start again.
+    std::uint64_t layout() const { return m_layout; }
 
 private:
     std::vector<GradedCard> m_cards; // row r at index r-1
-    std::vector<int> m_order;        // grid row r at index r-1
+    std::uint64_t m_layout = 0;
 };
+
+// The list rows 1..G ordered by `column` (1..20): column 4 (card score) by
+// numeric value (none counts as 0), column 2 by status in the fixed order not
+// read, unreadable, normal, corrected, not on roster, illegal, duplicate,
+// unrecognised (by text), the others as text, byte by byte (letter case
+// significant). Equal keys keep list order; another column gives list order.
+std::vector<int> SortedGradingRows(const GradingList& list, int column, bool descending);
 
 } // namespace tallyon

@@ -260,11 +260,11 @@ void GradingSession::checkExamNumbers(const Roster* roster)
     }
 }
 
-int GradingSession::findExamNumber(std::string_view examNumber) const
+int GradingSession::findExamNumber(std::string_view examNumber, const std::vector<int>& rows) const
 {
-    for (int gridRow = 1; gridRow <= m_list.rowCount(); ++gridRow)
-        if (m_list.card(m_list.rowAtGrid(gridRow)).examNumber == examNumber)
-            return gridRow;
+    for (int row : rows)
+        if (m_list.contains(row) && m_list.card(row).examNumber == examNumber)
+            return row;
     return 0;
 }
 

@@ -6,8 +6,7 @@
 // the calling thread; the result never depends on the number of threads.
 //
 // The session says nothing to the user: the workbench shows the messages of
-// the grading area around these calls. Rows are list rows 1..G; grid rows
-// (the grid order that header sorts rearrange) are named as such.
+// the grading area around these calls. Rows are list rows 1..G.
 
 #include <filesystem>
 #include <functional>
@@ -123,8 +122,9 @@ public:
     // The rows of `rows` that hold corrections or accepted readings (reading
     // them again drops those).
     std::vector<int> rowsWithCorrections(const std::vector<int>& rows) const;
-    // The first grid row whose exam number is exactly `examNumber`; 0 none.
-    int findExamNumber(std::string_view examNumber) const;
+    // The first of `rows` (list rows, in the order shown) whose exam number is
+    // exactly `examNumber`; 0 none.
+    int findExamNumber(std::string_view examNumber, const std::vector<int>& rows) const;
     // Removes list row `row` with its answers and scores; later rows move up.
     void removeRow(int row);
     // Empties the list and the matrices.
@@ -132,8 +132,6 @@ public:
     // Sets a card's exam number (runs the exam-number check), card score (its
     // numeric value; blank is none) or item from grid column 3, 4 or 5..20.
     void setCell(int row, int column, std::string text);
-    // Sorts the grid order by a list column.
-    void sortBy(int column, bool descending) { m_list.sortBy(column, descending); }
 
     // The tables a results set loads into and saves from.
     GradingList& listForLoading() { return m_list; }

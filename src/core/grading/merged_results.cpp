@@ -62,6 +62,7 @@ void MergedResults::clear()
     m_rows.clear();
     m_cardLinks.clear();
     m_rankOrder.clear();
+    ++m_layout;
 }
 
 void MergedResults::assign(std::vector<Row> rows)
@@ -70,6 +71,7 @@ void MergedResults::assign(std::vector<Row> rows)
     m_cardLinks.assign(m_rows.size(), 0);
     m_rankOrder.resize(m_rows.size());
     std::iota(m_rankOrder.begin(), m_rankOrder.end(), 1);
+    ++m_layout;
 }
 
 int MergedResults::appendRow(std::string_view examNumber)
@@ -132,6 +134,7 @@ void MergedResults::merge(const Roster& roster, const GradingList& list, int exa
     }
     m_rankOrder.resize(m_rows.size());
     std::iota(m_rankOrder.begin(), m_rankOrder.end(), 1);
+    ++m_layout;
 }
 
 void MergedResults::rank()
@@ -152,26 +155,29 @@ void MergedResults::rank()
             previousRank = FormatInteger(static_cast<long long>(p) + 1);
         m_rows[row][kMergedRank] = previousRank;
     }
+    ++m_layout;
 }
 
-void MergedResults::sortDisplayBy(int column, bool descending)
+void SortMergedRows(const MergedResults& results, std::vector<int>& rows, int column, bool descending)
 {
     if (column < 1 || column > kMergedColumns)
         return;
+    const std::size_t count = static_cast<std::size_t>(results.rowCount());
+    std::erase_if(rows, [&](int r) { return r < 1 || static_cast<std::size_t>(r) > count; });
     if (column == kMergedName) {
-        std::vector<std::string> keys(m_rows.size());
+        std::vector<std::string> keys(count);
         for (std::size_t i = 0; i < keys.size(); ++i)
-            keys[i] = Trim(m_rows[i][kMergedName]);
-        std::stable_sort(m_rankOrder.begin(), m_rankOrder.end(), [&](int a, int b) {
+            keys[i] = Trim(results.cell(static_cast<int>(i) + 1, kMergedName));
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
             const int cmp = keys[static_cast<std::size_t>(a - 1)].compare(keys[static_cast<std::size_t>(b - 1)]);
             return descending ? cmp > 0 : cmp < 0;
         });
         return;
     }
-    std::vector<double> keys(m_rows.size());
+    std::vector<double> keys(count);
     for (std::size_t i = 0; i < keys.size(); ++i)
-        keys[i] = ParseNumber(m_rows[i][static_cast<std::size_t>(column)]);
-    std::stable_sort(m_rankOrder.begin(), m_rankOrder.end(), [&](int a, int b) {
+        keys[i] = ParseNumber(results.cell(static_cast<int>(i) + 1, column));
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         const double ka = keys[static_cast<std::size_t>(a - 1)], kb = keys[static_cast<std::size_t>(b - 1)];
         return descending ? ka > kb : ka < kb;
     });

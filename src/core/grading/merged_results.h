@@ -68,16 +68,22 @@ public:
     // Competition ranking by total: 90, 85, 85, 70 -> 1, 2, 2, 4. Writes column 4
     // and the rank order (equal totals keep table order).
     void rank();
-    // Sorts the rank order (the results grid's display order) by `column`:
-    // the name column as trimmed text, every other column by numeric value.
-    void sortDisplayBy(int column, bool descending);
+    // Changes with every clear, assign, merge and rank, so an order kept over
+    // the rows (a grid's) knows when to start again from the rank order.
+    std::uint64_t layout() const { return m_layout; }
 
 private:
     int appendRow(std::string_view examNumber);
     std::vector<Row> m_rows;      // row r at index r-1
     std::vector<int> m_cardLinks; // row r at index r-1
     std::vector<int> m_rankOrder; // position p at index p-1
+    std::uint64_t m_layout = 0;
 };
+
+// Sorts `rows` (merged rows, such as the rank order) by `column`: the name
+// column as trimmed text, every other column by numeric value. Equal keys
+// keep their order in `rows`.
+void SortMergedRows(const MergedResults& results, std::vector<int>& rows, int column, bool descending);
 
 struct Statistics {
     double count = 0;       // number who sat (rows with a non-blank total)

@@ -39,7 +39,7 @@ Workbench::Workbench(DataFolder dataFolder, StatusTexts statusTexts, CardReader 
     : m_data(std::move(dataFolder)), m_status(std::move(statusTexts)),
       m_keys(m_data, [this](const KeyReadOutcome& outcome, KeySource source,
                             Prompter& prompter) { followKey(outcome, source, prompter); }),
-      m_rosters(m_data), m_grading(std::move(reader))
+      m_rosters(m_data), m_grading(std::move(reader)), m_resultsDesk(m_data)
 {
     const unsigned cores = std::thread::hardware_concurrency();
     m_grading.setReadThreads(std::clamp(static_cast<int>(cores), 1, 4));
@@ -86,8 +86,7 @@ void Workbench::initialiseFileLists(std::string_view savedKeyPosition, std::stri
     const auto rosterFiles = m_data.list(kRostersFolder, "TXT");
     m_rosters.fillList(RememberedPosition(savedRosterPosition, static_cast<int>(rosterFiles.size()) + 1), prompter);
 
-    m_resultsFiles.assign(m_data.list(kResultsFolder, "CHO"));
-    m_resultsFiles.select(0);
+    m_resultsDesk.fillList();
 }
 
 void Workbench::countTemporaryImages() { m_temporaryImages = m_data.countEntries(kImagesFolder); }
@@ -117,7 +116,7 @@ bool Workbench::confirmExit(Prompter& prompter)
         return false;
     if (m_rosters.modified() && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNMINGCE"}) && !m_rosters.save(prompter))
         return false;
-    if (m_resultsModified && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNCHENGJI"}) && !saveResults(prompter))
+    if (m_resultsDesk.modified() && prompter.askYesNo(LangKey{"main", "SHIFOUBAOCUNCHENGJI"}) && !saveResults(prompter))
         return false;
     return true;
 }
@@ -167,7 +166,6 @@ void Workbench::followKey(const KeyReadOutcome& outcome, KeySource source, Promp
 {
     if (outcome.questionsRead)
         m_grading.recreateScores();
-    m_questionOrder.clear();
     AnswerKey& key = m_keys.key();
     if (source == KeySource::ListedFile) {
         if (!outcome.templateName.empty()) {

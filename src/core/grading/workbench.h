@@ -4,20 +4,21 @@
 //  - the answer-key desk (key, key files, edits) and the roster desk (roster,
 //    roster files, edits), see key_desk.h and roster_desk.h;
 //  - the grading session (grading list, answers and score matrices, runs);
-//  - the results: the merged table with card links and rank order, the
-//    statistics, the item-analysis question order and the results-set files;
+//  - the results desk (merged table with card links and rank order,
+//    statistics, results-set files), see results_desk.h;
 // and what they share: the current card template and the additional-item count,
 // which only grows (a template with more items raises it; filling the file
-// lists and deleting all cards reset it to 0), the template list and the
-// sort-direction flag shared by the header sorts of the grading, results and
-// item-analysis grids.
+// lists and deleting all cards reset it to 0), and the template list.
+// The order the grids show rows in, and their header sorts, belong to the
+// window: here rows are list rows and merged rows.
 // Where an operation tells or asks the user something it goes through the
 // Prompter by language key (section "main"), so tests script the answers;
 // nothing is left for a window to decide.
 //
 // Numbering: rows, questions and columns are 1-based everywhere in this
-// interface, as the grids and files number them ("grid row r" is the r-th data
-// row of a grid, under its header row 0). Out-of-range reads give "" or 0.
+// interface, as the files number them: a card is its grading-list row, a
+// column is the list's or the merged table's column. Out-of-range reads give
+// "" or 0.
 //
 // Threads: the object is not shared between threads. Runs over many cards read
 // the cards on worker threads internally and apply the results on the calling
@@ -45,6 +46,7 @@
 #include "grading/key_desk.h"
 #include "grading/merged_results.h"
 #include "grading/ordered_reader.h"
+#include "grading/results_desk.h"
 #include "grading/results_set.h"
 #include "grading/review_queue.h"
 #include "grading/roster.h"
@@ -87,18 +89,12 @@ public:
     const GradingList& gradingList() const { return m_grading.list(); }
     const AnswerMatrix& answers() const { return m_grading.answers(); }
     const ScoreMatrix& scores() const { return m_grading.scores(); }
-    const MergedResults& results() const { return m_results; }
-    const Statistics& statistics() const { return m_statistics; }
-    // Item-analysis grid order: question at position i (1..Q) at index i-1.
-    const std::vector<int>& questionOrder() const { return m_questionOrder; }
-
-    bool resultsModified() const { return m_resultsModified; }
-    // The shared sort-direction flag: true = the last header sort was
-    // descending (the start value, so the first header click sorts ascending).
-    bool sortDescending() const { return m_sortDescending; }
+    const MergedResults& results() const { return m_resultsDesk.results(); }
+    const Statistics& statistics() const { return m_resultsDesk.statistics(); }
+    bool resultsModified() const { return m_resultsDesk.modified(); }
 
     // ------------------------------------------------------ file lists, start
-    const FileList& resultsFiles() const { return m_resultsFiles; }
+    const FileList& resultsFiles() const { return m_resultsDesk.files(); }
     // Template names (the "*.DTK" files of "DaTiKa" without extension).
     const std::vector<std::string>& templateNames() const { return m_templateNames; }
 
@@ -166,8 +162,7 @@ public:
     // folder run does. A card that cannot be read (any page of such a file)
     // shows "QINGJIANCHADATIKAHETUXIANGSHEBEIBINGCHONGXINSHURU"; otherwise the
     // notice "YUEJUANCHULIWANBI". Pages beyond the list's room are left out
-    // with "YUEJUANLIEBIAOYIMAN". Then sorts the grid by status and checks the
-    // exam numbers.
+    // with "YUEJUANLIEBIAOYIMAN". Then checks the exam numbers.
     RunSummary gradeImageFile(const std::filesystem::path& image, Prompter& prompter);
     // Grades the pages of a PDF or TIFF file as a run over many cards, which
     // can be stopped and shows its progress (the app's choice for a file of
@@ -177,9 +172,10 @@ public:
     // Grades the "*.JPG" then the "*.BMP" files of a folder (each group in name
     // order, letter case of the extension ignored): reserves a row for each, then
     // reads them in list order until done or stopped. Rows left unread keep an
-    // empty status (continue picks them up). Ends with the status sort, the
-    // exam-number check and the notice "YUEJUANCHULIWANBI" (a stopped run: the
-    // message "YUEJUANYIZHONGZHI" followed by the number of cards read).
+    // empty status (continue picks them up). Ends with the exam-number check
+    // and the notice "YUEJUANCHULIWANBI" (a stopped run: the
+    // message "YUEJUANYIZHONGZHI" followed by the number of cards read). The
+    // window then shows the list sorted by status.
     RunSummary gradeFolder(const std::filesystem::path& folder, Prompter& prompter, std::stop_token stop = {},
                            const RunProgress& progress = {});
     // Grades the given image files as a folder run does, without messages (the
@@ -195,11 +191,11 @@ public:
     RunSummary continueGrading(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
     // Re-reads every row.
     RunSummary gradeAllAgain(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
-    // Re-reads the card of grid row `gridRow` (0 does nothing). A missing image
+    // Re-reads the card of list row `row` (0 does nothing). A missing image
     // shows "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN". A card with hand corrections
     // asks "SHIFOUFANGQIXIUZHENG" first; No keeps the card as it is. Then
     // checks the exam numbers and shows the notice "YUEJUANCHULIWANBI".
-    void regradeSelected(int gridRow, Prompter& prompter);
+    void regradeSelected(int row, Prompter& prompter);
 
     // Reads and scores a picture for the next row without adding it (camera,
     // scanner). The carried orientation moves on as for any card read.
@@ -229,40 +225,37 @@ public:
     // The cards to review, in the order of the review queue; a card's
     // additional score is the roster's for its exam number.
     std::vector<ReviewQueueEntry> reviewQueue() const;
-    // The first grid row whose exam number is exactly `examNumber`; 0 and the
-    // notice "ZHAOBUDAOKAOHAO" when none.
-    int findExamNumber(std::string_view examNumber, Prompter& prompter);
-    // Deletes the card of grid row `gridRow`: later rows move up with their
+    // The first of `rows` (list rows in the order the grid shows them) whose
+    // exam number is exactly `examNumber`; 0 and the notice "ZHAOBUDAOKAOHAO"
+    // when none.
+    int findExamNumber(std::string_view examNumber, const std::vector<int>& rows, Prompter& prompter);
+    // Deletes the card of list row `row`: later rows move up with their
     // answers and scores; asks "SHIFOUYAOSHANCHUTUXIANGWENJIAN" + CR + path and
-    // on Yes deletes the image file; notice "GAIDATIKAYISHANCHU"; status sort.
-    void deleteSelectedCard(int gridRow, Prompter& prompter);
+    // on Yes deletes the image file; notice "GAIDATIKAYISHANCHU". The window
+    // then shows the list sorted by status.
+    void deleteSelectedCard(int row, Prompter& prompter);
     // Empties the grading list, the matrices and the merged table; item count 0;
     // notice "QUANBUDATIKAWENJIANYISHANCHU". Image files stay on disk.
     void deleteAllCards(Prompter& prompter);
-    // The image of grid row `gridRow` to open in an image editor, when it exists.
-    std::optional<std::filesystem::path> editableImage(int gridRow) const;
-    // A grading grid edit: grid column c (3 exam number, 4 card score (its
-    // numeric value; blank is no score), 5.. items) of grid row r. The image
+    // The image of list row `row` to open in an image editor, when it exists.
+    std::optional<std::filesystem::path> editableImage(int row) const;
+    // A grading grid edit: list column c (3 exam number, 4 card score (its
+    // numeric value; blank is no score), 5.. items) of list row r. The image
     // and status columns are not edited. A new exam number of a card that was
     // read is a hand correction (correctExamNumber); any exam-number edit runs
     // the exam-number check. Sets the results modified flag.
-    void setGradingCell(int gridRow, int gridColumn, std::string text);
+    void setGradingCell(int row, int column, std::string text);
     // True when the row's status is normal (a white row; otherwise the grid
     // paints its first four cells light red).
     bool isNormal(int listRow) const { return m_grading.list().card(listRow).isNormal(); }
-    // The card of grid row `gridRow`; an empty card for 0.
-    const GradedCard& cardAtGrid(int gridRow) const { return gradingList().card(gradingList().rowAtGrid(gridRow)); }
     // The examinee-answers grid of list row `listRow`: questions 1..Q.
     std::vector<ExamineeAnswerRow> examineeAnswers(int listRow) const;
 
-    // Header click on the grading grid's column c (1-based grid column): toggles
-    // the shared direction and sorts by list column c.
-    void sortGradingByHeader(int gridColumn);
-    // Sorts the grid order by a list column in the given direction (the runs and
-    // the camera window sort by status ascending).
-    void sortGrading(int listColumn, bool descending);
-
     // ---------------------------------------------------------------- results
+    // The results area: the merged table, the statistics, the set list, the
+    // modified flag (deleting a set is the desk's own).
+    ResultsDesk& resultsDesk() { return m_resultsDesk; }
+    const ResultsDesk& resultsDesk() const { return m_resultsDesk; }
     // Entry 0 does nothing; another entry loads the set: merged table, key,
     // matrices, grading list; the roster table becomes the set's examinees
     // (exam number, name, additional score of each merged row) so the analysis
@@ -276,10 +269,6 @@ public:
     bool saveResults(Prompter& prompter);
     // As KeyDesk::saveAs for "ChengJi"; a new set is appended and selected (loaded).
     bool saveResultsAs(Prompter& prompter);
-    // Entry 0: "BUYUNXUSHANCHUKONGDECHENGJIWENJIAN". Else asks (title "Note!")
-    // "Will you really delete the achievenemt file: " + base; Yes deletes the
-    // five files that exist, removes the entry, selects entry 0.
-    void deleteResultsFile(Prompter& prompter);
     // Saves the current tables as set `base` in "ChengJi" without dialogue (the
     // batch tool). Refuses a name that is not a plain file name.
     Result<void> saveResultsNamed(std::string_view base);
@@ -308,18 +297,6 @@ public:
     // modified flag is set.
     void enterResultsArea();
 
-    // Results grid: grid row p (1..N) shows merged row results().rowAtRank(p);
-    // grid column c (1-based) is merged column c.
-    const std::string& resultsGridCell(int gridRow, int gridColumn) const;
-    void sortResultsByHeader(int gridColumn);
-    // Item-analysis grid rows in question order.
-    std::vector<ItemAnalysisRow> itemAnalysisRows() const;
-    // Header click on item-analysis grid column c (0-based as the grid shows:
-    // 0 question, 1 answer, 2 score value, 3 score rate, 4..10 A..G).
-    void sortItemAnalysisByHeader(int column);
-    // The statistics grid's cells, top to bottom.
-    std::vector<StatisticsCell> statisticsGrid() const;
-
 private:
     // What the cards are graded against now.
     GradingBasis basis() const;
@@ -331,7 +308,7 @@ private:
     void applyTemplate(CardTemplate cardTemplate, int position);
     // Position in the template list of the template a key file names, or -1.
     int listedTemplate(std::string_view storedName) const;
-    // The status sort, the exam-number check and the run's last word: the
+    // The exam-number check and the run's last word: the
     // notice "YUEJUANCHULIWANBI", or for a stopped run "YUEJUANYIZHONGZHI"
     // followed by the number of cards read.
     void finishRun(const RunSummary& summary, Prompter& prompter);
@@ -353,9 +330,7 @@ private:
     KeyDesk m_keys;
     RosterDesk m_rosters;
     GradingSession m_grading;
-    MergedResults m_results;
-    Statistics m_statistics;
-    std::vector<int> m_questionOrder;
+    ResultsDesk m_resultsDesk;
 
     CardTemplate m_template;
     bool m_hasTemplate = false;
@@ -364,9 +339,6 @@ private:
     std::vector<std::string> m_itemNames;
     std::vector<std::string> m_templateNames;
 
-    FileList m_resultsFiles;
-    bool m_resultsModified = false;
-    bool m_sortDescending = true;
 
     std::filesystem::path m_lastFolder;
     std::size_t m_temporaryImages = 0;

@@ -24,7 +24,7 @@ std::string SelectedSet(const FileList& files)
 
 Result<void> Workbench::keepPageCopies(std::string_view base) const
 {
-    return KeepPageCopies(m_data.resolve(kImagesFolder), base, SelectedSet(m_resultsFiles), m_grading.list());
+    return KeepPageCopies(m_data.resolve(kImagesFolder), base, SelectedSet(m_resultsDesk.files()), m_grading.list());
 }
 
 void Workbench::reportPageCopies(const Result<void>& kept, Prompter& prompter)
@@ -37,7 +37,7 @@ fs::path Workbench::cardPictureFile(const fs::path& image) const
 {
     if (CardImageExists(image))
         return image;
-    const fs::path copy = PageCopyFile(m_data.resolve(kImagesFolder), SelectedSet(m_resultsFiles), image);
+    const fs::path copy = PageCopyFile(m_data.resolve(kImagesFolder), SelectedSet(m_resultsDesk.files()), image);
     return copy.empty() ? image : copy;
 }
 
@@ -46,7 +46,7 @@ Result<Image> Workbench::loadCardPicture(const fs::path& image, const LoadOption
     Result<Image> loaded = LoadImage(image, options);
     if (loaded)
         return loaded;
-    const fs::path copy = PageCopyFile(m_data.resolve(kImagesFolder), SelectedSet(m_resultsFiles), image);
+    const fs::path copy = PageCopyFile(m_data.resolve(kImagesFolder), SelectedSet(m_resultsDesk.files()), image);
     if (copy.empty())
         return loaded;
     Result<Image> kept = LoadImage(copy, options);

@@ -1,9 +1,7 @@
 // Results sets and the analysis pass of the workbench.
 
 #include <algorithm>
-#include <numeric>
 #include <set>
-#include <system_error>
 
 #include "common/text.h"
 #include "grading/desk_files.h"
@@ -17,29 +15,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The extensions of a set's files, in the order a delete removes them; the
-// commit record goes last.
-constexpr std::array<std::string_view, 7> kResultsExtensions = {".TXT", ".CHO", ".DAN", ".JAN", ".FEN", ".REV", ".SET"};
-
-constexpr std::string_view kDeleteTitle = "Note!";
-constexpr std::string_view kDeleteQuestion = "Will you really delete the achievenemt file: ";
-
 bool BaseNameRefused(std::string_view base) { return base.find_first_of("\\/:.") != std::string_view::npos; }
 
 } // namespace
 
 ResultsTables Workbench::resultsTables()
 {
-    return ResultsTables{m_results, m_keys.key(), m_grading.answersForLoading(), m_grading.scoresForLoading(),
+    return ResultsTables{m_resultsDesk.tableForLoading(), m_keys.key(), m_grading.answersForLoading(), m_grading.scoresForLoading(),
                          m_grading.listForLoading(), m_status};
 }
 
 bool Workbench::selectResultsFile(int entry, Prompter& prompter)
 {
-    m_resultsFiles.select(entry);
-    if (entry <= 0 || entry >= m_resultsFiles.count())
+    m_resultsDesk.filesForSaving().select(entry);
+    if (entry <= 0 || entry >= m_resultsDesk.filesForSaving().count())
         return false;
-    const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
+    const std::string base = ResultsBaseName(m_resultsDesk.filesForSaving().entry(entry));
     const Result<KeyReadOutcome> loaded = LoadResultsSetChecked(ResultsPaths(m_data, base), resultsTables());
     if (!loaded) {
         // A damaged or mixed set is shown to no one: the tables stay as they were.
@@ -64,7 +55,6 @@ bool Workbench::selectResultsFile(int entry, Prompter& prompter)
         if (named != m_templatePosition)
             selectTemplate(named, prompter);
     }
-    m_questionOrder.clear();
     m_grading.forgetCurrentRow();
     // A status text of no known language is kept as it was, and said once.
     std::string unknown;
@@ -79,7 +69,8 @@ bool Workbench::selectResultsFile(int entry, Prompter& prompter)
     // instead of joining the cards with whatever roster is in memory. Without
     // exam-number digits every card was appended after the roster rows, so the
     // roster is the rows before the cards.
-    const int merged = m_results.rowCount();
+    const MergedResults& table = m_resultsDesk.results();
+    const int merged = table.rowCount();
     const int rosterRows = examDigits() == 0 ? std::max(merged - m_grading.list().rowCount(), 0) : merged;
     // A card that was not on the roster had a row of its own: it is no
     // examinee of the roster, and stays "not on roster" at the next check.
@@ -89,9 +80,9 @@ bool Workbench::selectResultsFile(int entry, Prompter& prompter)
             notOnRoster.insert(Trim(card.examNumber));
     Roster examinees;
     for (int r = 1; r <= rosterRows; ++r)
-        if (!notOnRoster.contains(Trim(m_results.cell(r, kMergedExamNumber))))
-            examinees.appendRow(m_results.cell(r, kMergedExamNumber), m_results.cell(r, kMergedName),
-                                m_results.cell(r, kMergedAdditional));
+        if (!notOnRoster.contains(Trim(table.cell(r, kMergedExamNumber))))
+            examinees.appendRow(table.cell(r, kMergedExamNumber), table.cell(r, kMergedName),
+                                table.cell(r, kMergedAdditional));
     // The roster in memory is no longer the file selected in the roster list.
     m_rosters.replaceWithSetExaminees(std::move(examinees));
 
@@ -101,10 +92,10 @@ bool Workbench::selectResultsFile(int entry, Prompter& prompter)
 
 bool Workbench::saveResults(Prompter& prompter)
 {
-    const int entry = m_resultsFiles.selected();
+    const int entry = m_resultsDesk.filesForSaving().selected();
     if (entry <= 0)
         return saveResultsAs(prompter);
-    const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
+    const std::string base = ResultsBaseName(m_resultsDesk.filesForSaving().entry(entry));
     if (BaseNameRefused(base)) {
         prompter.showMessage(LangKey{"main", "wenjianmingchongfucaozuoquxiao"});
         return false;
@@ -113,7 +104,7 @@ bool Workbench::saveResults(Prompter& prompter)
         prompter.showMessage(LangKey{"main", "WENJIANBAOCUNSHIBAI"});
         return false;
     }
-    m_resultsModified = false;
+    m_resultsDesk.markSaved();
     reportPageCopies(keepPageCopies(base), prompter);
     return true;
 }
@@ -121,11 +112,11 @@ bool Workbench::saveResults(Prompter& prompter)
 bool Workbench::saveResultsAs(Prompter& prompter)
 {
     return SaveUnderNewName(
-        prompter, m_data, kResultsFolder, ".CHO", m_resultsFiles, true,
+        prompter, m_data, kResultsFolder, ".CHO", m_resultsDesk.filesForSaving(), true,
         [&](const std::string& name) {
             if (!SaveResultsSet(ResultsPaths(m_data, name), resultsTables()))
                 return false;
-            m_resultsModified = false;
+            m_resultsDesk.markSaved();
             reportPageCopies(keepPageCopies(name), prompter);
             return true;
         },
@@ -141,39 +132,16 @@ Result<void> Workbench::saveResultsNamed(std::string_view base)
     auto saved = SaveResultsSet(ResultsPaths(m_data, name), resultsTables());
     if (!saved)
         return saved;
-    m_resultsModified = false;
+    m_resultsDesk.markSaved();
     if (!exists)
-        m_resultsFiles.append(name + ".CHO");
+        m_resultsDesk.filesForSaving().append(name + ".CHO");
     return keepPageCopies(name);
-}
-
-void Workbench::deleteResultsFile(Prompter& prompter)
-{
-    const int entry = m_resultsFiles.selected();
-    if (entry <= 0) {
-        prompter.showMessage(LangKey{"main", "BUYUNXUSHANCHUKONGDECHENGJIWENJIAN"});
-        return;
-    }
-    const std::string base = ResultsBaseName(m_resultsFiles.entry(entry));
-    if (!prompter.askYesNoLiteral(kDeleteTitle, std::string(kDeleteQuestion) + base))
-        return;
-    for (std::string_view extension : kResultsExtensions) {
-        std::error_code ignored;
-        const fs::path file = m_data.resolve(std::string(kResultsFolder) + "/" + base + std::string(extension));
-        if (fs::is_regular_file(file, ignored))
-            fs::remove(file, ignored);
-    }
-    m_resultsFiles.remove(entry);
 }
 
 void Workbench::runAnalysisPass()
 {
-    m_results.merge(m_rosters.roster(), m_grading.list(), examDigits(), m_itemCount);
-    m_results.rank();
-    AnalyseItems(m_results, m_grading.answers(), examDigits(), m_keys.key());
-    m_questionOrder.resize(static_cast<std::size_t>(answerKey().questionCount));
-    std::iota(m_questionOrder.begin(), m_questionOrder.end(), 1);
-    m_statistics = ComputeStatistics(m_results, answerKey());
+    m_resultsDesk.analyse(m_rosters.roster(), m_grading.list(), m_grading.answers(), examDigits(), m_itemCount,
+                          m_keys.key());
 }
 
 void Workbench::applyRegrade(const AnswerKey& key)
@@ -182,43 +150,14 @@ void Workbench::applyRegrade(const AnswerKey& key)
     RescoreCards(m_keys.key(), m_template.options, m_hasTemplate ? m_template.questions : kMaxQuestions, m_grading.answers(),
                  m_grading.scoresForLoading(), m_grading.listForLoading());
     m_keys.markModified();
-    m_resultsModified = true;
+    m_resultsDesk.markModified();
     runAnalysisPass();
 }
 
 void Workbench::enterResultsArea()
 {
     runAnalysisPass();
-    m_resultsModified = true;
+    m_resultsDesk.markModified();
 }
-
-const std::string& Workbench::resultsGridCell(int gridRow, int gridColumn) const
-{
-    return m_results.cell(m_results.rowAtRank(gridRow), gridColumn);
-}
-
-void Workbench::sortResultsByHeader(int gridColumn)
-{
-    m_sortDescending = !m_sortDescending;
-    m_results.sortDisplayBy(gridColumn, m_sortDescending);
-}
-
-std::vector<ItemAnalysisRow> Workbench::itemAnalysisRows() const
-{
-    std::vector<ItemAnalysisRow> rows;
-    const int count = answerKey().questionCount;
-    const bool ordered = static_cast<int>(m_questionOrder.size()) == count;
-    for (int i = 1; i <= count; ++i)
-        rows.push_back(MakeItemAnalysisRow(answerKey(), ordered ? m_questionOrder[static_cast<std::size_t>(i - 1)] : i));
-    return rows;
-}
-
-void Workbench::sortItemAnalysisByHeader(int column)
-{
-    m_sortDescending = !m_sortDescending;
-    m_questionOrder = SortQuestionOrder(answerKey(), column, m_sortDescending);
-}
-
-std::vector<StatisticsCell> Workbench::statisticsGrid() const { return StatisticsGrid(m_statistics, answerKey().bandWidth); }
 
 } // namespace tallyon

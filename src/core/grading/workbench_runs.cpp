@@ -19,7 +19,6 @@ GradingBasis Workbench::basis() const
 
 void Workbench::finishRun(const RunSummary& summary, Prompter& prompter)
 {
-    sortGrading(kStatusColumn, false);
     checkExamNumbers();
     // A stopped run says so, with the number of cards it read: "finished"
     // would hide the cards left unread.
@@ -52,7 +51,6 @@ RunSummary Workbench::gradeImageFile(const fs::path& image, Prompter& prompter)
         prompter.showNotice(LangKey{"main", "YUEJUANCHULIWANBI"});
     if (summary.skipped > 0)
         prompter.showMessage(LangKey{"main", "YUEJUANLIEBIAOYIMAN"});
-    sortGrading(kStatusColumn, false);
     checkExamNumbers();
     return summary;
 }
@@ -102,7 +100,6 @@ RunSummary Workbench::gradeFiles(const std::vector<fs::path>& images, std::stop_
     const int skipped = summary.skipped;
     summary = m_grading.readRows(rows, done, static_cast<int>(rows.size()), basis(), stop, progress, applied);
     summary.skipped = skipped;
-    sortGrading(kStatusColumn, false);
     checkExamNumbers();
     return summary;
 }
@@ -131,10 +128,9 @@ RunSummary Workbench::gradeAllAgain(Prompter& prompter, std::stop_token stop, co
     return summary;
 }
 
-void Workbench::regradeSelected(int gridRow, Prompter& prompter)
+void Workbench::regradeSelected(int row, Prompter& prompter)
 {
-    const int row = m_grading.list().rowAtGrid(gridRow);
-    if (row == 0)
+    if (!m_grading.list().contains(row))
         return;
     const fs::path image = m_grading.list().card(row).image;
     if (!CardImageExists(image)) {
@@ -163,7 +159,7 @@ std::vector<int> Workbench::rowsToReadAgain(std::vector<int> rows, Prompter& pro
 void Workbench::afterCorrection()
 {
     checkExamNumbers();
-    m_resultsModified = true;
+    m_resultsDesk.markModified();
     runAnalysisPass();
 }
 
@@ -187,7 +183,7 @@ bool Workbench::acceptReading(int listRow, int place)
 {
     if (!m_grading.acceptReading(listRow, place, m_clock ? m_clock() : CorrectionTimeNow()))
         return false;
-    m_resultsModified = true;
+    m_resultsDesk.markModified();
     return true;
 }
 
@@ -207,18 +203,17 @@ int Workbench::appendGradedCard(const fs::path& imageFile, const ScoredReading& 
     return m_grading.append(imageFile, card, basis());
 }
 
-int Workbench::findExamNumber(std::string_view examNumber, Prompter& prompter)
+int Workbench::findExamNumber(std::string_view examNumber, const std::vector<int>& rows, Prompter& prompter)
 {
-    const int gridRow = m_grading.findExamNumber(examNumber);
-    if (gridRow == 0)
+    const int row = m_grading.findExamNumber(examNumber, rows);
+    if (row == 0)
         prompter.showNotice(LangKey{"main", "ZHAOBUDAOKAOHAO"});
-    return gridRow;
+    return row;
 }
 
-void Workbench::deleteSelectedCard(int gridRow, Prompter& prompter)
+void Workbench::deleteSelectedCard(int row, Prompter& prompter)
 {
-    const int row = m_grading.list().rowAtGrid(gridRow);
-    if (row == 0)
+    if (!m_grading.list().contains(row))
         return;
     const std::string image = Trim(m_grading.list().card(row).image);
     m_grading.removeRow(row);
@@ -228,7 +223,6 @@ void Workbench::deleteSelectedCard(int gridRow, Prompter& prompter)
         fs::remove(image, ignored);
     }
     prompter.showNotice(LangKey{"main", "GAIDATIKAYISHANCHU"});
-    sortGrading(kStatusColumn, false);
     checkExamNumbers();
 }
 
@@ -240,14 +234,13 @@ void Workbench::deleteAllCards(Prompter& prompter)
     m_itemCount = m_hasTemplate ? std::min<int>(static_cast<int>(m_template.items.size()),
                                                 kGradingColumns - kFirstItemColumn + 1)
                                 : 0;
-    m_results.clear();
+    m_resultsDesk.clearTable();
     prompter.showNotice(LangKey{"main", "QUANBUDATIKAWENJIANYISHANCHU"});
 }
 
-std::optional<fs::path> Workbench::editableImage(int gridRow) const
+std::optional<fs::path> Workbench::editableImage(int row) const
 {
-    const int row = m_grading.list().rowAtGrid(gridRow);
-    if (row == 0)
+    if (!m_grading.list().contains(row))
         return std::nullopt;
     const fs::path image = m_grading.list().card(row).image;
     std::error_code error;
@@ -256,22 +249,21 @@ std::optional<fs::path> Workbench::editableImage(int gridRow) const
     return image;
 }
 
-void Workbench::setGradingCell(int gridRow, int gridColumn, std::string text)
+void Workbench::setGradingCell(int row, int column, std::string text)
 {
-    const int row = m_grading.list().rowAtGrid(gridRow);
-    if (row == 0 || gridColumn < kExamNumberColumn || gridColumn > kGradingColumns)
+    if (!m_grading.list().contains(row) || column < kExamNumberColumn || column > kGradingColumns)
         return;
     // A new exam number for a card that was read is a hand correction like
     // any other: recorded, and the card marked corrected.
-    if (gridColumn == kExamNumberColumn
+    if (column == kExamNumberColumn
         && m_grading.correctExamNumber(row, text, m_clock ? m_clock() : CorrectionTimeNow())) {
         afterCorrection();
         return;
     }
-    m_grading.setCell(row, gridColumn, std::move(text));
-    if (gridColumn == kExamNumberColumn)
+    m_grading.setCell(row, column, std::move(text));
+    if (column == kExamNumberColumn)
         checkExamNumbers(); // with the roster, which the session's own check lacks
-    m_resultsModified = true;
+    m_resultsDesk.markModified();
 }
 
 std::vector<ExamineeAnswerRow> Workbench::examineeAnswers(int listRow) const
@@ -283,13 +275,5 @@ std::vector<ExamineeAnswerRow> Workbench::examineeAnswers(int listRow) const
     }
     return rows;
 }
-
-void Workbench::sortGradingByHeader(int gridColumn)
-{
-    m_sortDescending = !m_sortDescending;
-    m_grading.sortBy(gridColumn, m_sortDescending);
-}
-
-void Workbench::sortGrading(int listColumn, bool descending) { m_grading.sortBy(listColumn, descending); }
 
 } // namespace tallyon

@@ -327,13 +327,12 @@ private slots:
         QCOMPARE(b.bench.gradingList().rowCount(), 1);
     }
 
-    void closingSavesTheVoiceBoxAndSortsTheList()
+    void closingSavesTheVoiceBox()
     {
         CameraBench b(true, 1);
         b.addCard("card.png", "20240004");
         app::FileVideoInput input(b.frames, 0);
         app::CameraWindow window(b.services(), input);
-        QSignalSpy sorted(&window, &app::CameraWindow::gradingListSorted);
         window.show();
         window.activate();
         auto* voice = window.findChild<QCheckBox*>("voiceCheck");
@@ -344,7 +343,6 @@ private slots:
         QVERIFY(b.player.clips.empty());
         window.close();
         QCOMPARE(b.setting(), std::string("0"));
-        QCOMPARE(sorted.count(), 1);
     }
 
     // Looking for scanners runs on a worker thread while the window goes on

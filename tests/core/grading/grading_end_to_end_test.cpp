@@ -92,9 +92,9 @@ TEST(GradingEndToEnd, RenderedCardsOfAShippedTemplate)
 
     bench.enterResultsArea();
     std::vector<std::vector<std::string>> ranked;
-    for (int p = 1; p <= bench.results().rowCount(); ++p)
-        ranked.push_back({bench.resultsGridCell(p, kMergedExamNumber), bench.resultsGridCell(p, kMergedName),
-                          bench.resultsGridCell(p, kMergedTotal), bench.resultsGridCell(p, kMergedRank)});
+    for (int row : bench.results().rankOrder())
+        ranked.push_back({bench.results().cell(row, kMergedExamNumber), bench.results().cell(row, kMergedName),
+                          bench.results().cell(row, kMergedTotal), bench.results().cell(row, kMergedRank)});
     EXPECT_EQ(ranked, (std::vector<std::vector<std::string>>{{"20260001", "Li", "15", "1"},
                                                              {"20260002", "Wang", "8", "2"},
                                                              {"20260003", "Zhao", "8", "2"},
@@ -108,10 +108,12 @@ TEST(GradingEndToEnd, RenderedCardsOfAShippedTemplate)
     EXPECT_EQ(st.excellent, 1);
     EXPECT_EQ(st.good, 2);
     EXPECT_EQ(st.fail, 1);
-    EXPECT_EQ(bench.statisticsGrid()[11].text, "75");
+    EXPECT_EQ(bench.resultsDesk().statisticsGrid(bench.answerKey().bandWidth)[11].text, "75");
     EXPECT_EQ(st.bandCounts, (std::vector<int>{1, 2, 0, 1}));
 
-    const auto items = bench.itemAnalysisRows();
+    std::vector<ItemAnalysisRow> items;
+    for (int q = 1; q <= bench.answerKey().questionCount; ++q)
+        items.push_back(MakeItemAnalysisRow(bench.answerKey(), q));
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(items[3].percentages.begin(), items[3].percentages.begin() + 5),
               (std::vector<std::string>{"25", "50", "0", "0", "25"}));

@@ -180,9 +180,9 @@ TEST(HandCorrection, ExamNumberChecksFollowEveryCorrection)
 
     // A grid edit of the exam number is a correction too, checked against the
     // roster as well; committing the same number again records nothing.
-    b.bench.setGradingCell(b.bench.gradingList().gridRowOf(1), kExamNumberColumn, "2000");
+    b.bench.setGradingCell(1, kExamNumberColumn, "2000");
     EXPECT_EQ(b.column(kStatusColumn)[0], "Not on roster");
-    b.bench.setGradingCell(b.bench.gradingList().gridRowOf(1), kExamNumberColumn, "2000");
+    b.bench.setGradingCell(1, kExamNumberColumn, "2000");
     EXPECT_EQ(b.bench.gradingList().card(1).corrections,
               (std::vector<HandCorrection>{{kExamNumberPlace, "1001", "2000", kTime}}));
 }
@@ -212,7 +212,7 @@ TEST(HandCorrection, ReadingACorrectedCardAgainAsksFirst)
     ASSERT_TRUE(b.bench.correctAnswer(1, 2, "A"));
 
     b.prompter.yesNo = {false};
-    b.bench.regradeSelected(b.bench.gradingList().gridRowOf(1), b.prompter);
+    b.bench.regradeSelected(1, b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"ask:SHIFOUFANGQIXIUZHENG"});
     EXPECT_EQ(b.fake.readsOf("a.jpg"), 1) << "No keeps the card as it is";
     EXPECT_EQ(b.bench.answers().at(1, 2), "1");
@@ -227,7 +227,7 @@ TEST(HandCorrection, ReadingACorrectedCardAgainAsksFirst)
 
     b.prompter.calls.clear();
     b.prompter.yesNo = {true};
-    b.bench.regradeSelected(b.bench.gradingList().gridRowOf(1), b.prompter);
+    b.bench.regradeSelected(1, b.prompter);
     EXPECT_EQ(b.fake.readsOf("a.jpg"), 2);
     EXPECT_EQ(b.bench.answers().at(1, 2), "2") << "the reading again";
     EXPECT_TRUE(b.bench.gradingList().card(1).corrections.empty());
@@ -363,7 +363,7 @@ TEST(NoCard, RowsWithoutACardAreMarkedAndCounted)
     EXPECT_EQ(withoutCard, (std::vector<std::string>{"1003", "1004"}));
     EXPECT_EQ(b.bench.statistics().count, 3) << "Zhao sat with his additional score";
     EXPECT_EQ(b.bench.statistics().withoutCard, 1);
-    const StatisticsCell cell = b.bench.statisticsGrid()[24];
+    const StatisticsCell cell = b.bench.resultsDesk().statisticsGrid(b.bench.answerKey().bandWidth)[24];
     EXPECT_EQ(cell.label.key, "QIZHONGWUDATIKA");
     EXPECT_EQ(cell.text, "1");
     LanguageTable language;

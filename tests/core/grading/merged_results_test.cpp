@@ -170,10 +170,14 @@ TEST(ResultsDisplay, SortByColumn)
     MergedResults results;
     results.merge(roster, GradingList(), 4, 0);
     results.rank();
-    results.sortDisplayBy(kMergedExamNumber, false); // numeric, not text
-    EXPECT_EQ(results.rankOrder(), (std::vector<int>{3, 1, 2}));
-    results.sortDisplayBy(kMergedName, true); // trimmed text
-    EXPECT_EQ(results.rankOrder(), (std::vector<int>{1, 3, 2}));
+    std::vector<int> rows = results.rankOrder();
+    SortMergedRows(results, rows, kMergedExamNumber, false); // numeric, not text
+    EXPECT_EQ(rows, (std::vector<int>{3, 1, 2}));
+    SortMergedRows(results, rows, kMergedName, true); // trimmed text
+    EXPECT_EQ(rows, (std::vector<int>{1, 3, 2}));
+    rows.push_back(9); // a row the table does not have is dropped
+    SortMergedRows(results, rows, kMergedTotal, false);
+    EXPECT_EQ(rows, (std::vector<int>{1, 3, 2}));
 }
 
 } // namespace

@@ -362,7 +362,7 @@ TEST(WorkbenchResults, DeleteAndBaseNameRules)
     b.start();
     ASSERT_EQ(b.bench.resultsFiles().entries(), (std::vector<std::string>{"Blank document", "class.1.CHO", "math.CHO"}));
 
-    b.bench.deleteResultsFile(b.prompter);
+    b.bench.resultsDesk().deleteFile(b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"message:BUYUNXUSHANCHUKONGDECHENGJIWENJIAN"});
 
     b.bench.selectResultsFile(1, b.prompter);
@@ -372,7 +372,7 @@ TEST(WorkbenchResults, DeleteAndBaseNameRules)
 
     b.prompter.calls.clear();
     b.prompter.yesNo = {true};
-    b.bench.deleteResultsFile(b.prompter);
+    b.bench.resultsDesk().deleteFile(b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"literal:Will you really delete the achievenemt file: class.1"});
     for (const char* ext : {".CHO", ".txt", ".FEN", ".JAN", ".SET"})
         EXPECT_FALSE(std::filesystem::exists(b.data / (std::string("ChengJi/class.1") + ext))) << ext;

@@ -1,6 +1,8 @@
 // Grading runs of the workbench with a fake card reader: which rows are read,
 // in what order, with which orientation, and what they record.
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "core/grading/bench_fixture.h"
@@ -96,11 +98,8 @@ TEST(GradingRuns, OneFileThatCannotBeRead)
     EXPECT_EQ(test::ListCell(b.bench, 2, 5), "A");
     EXPECT_EQ(test::ListCell(b.bench, 2, 6), "7");
     EXPECT_EQ(b.bench.currentRow(), 2);
-    // Sorted by status ascending, in the same order in every language: the
-    // unreadable card before the normal one.
-    EXPECT_EQ(b.bench.gradingList().rowAtGrid(1), 1);
-    EXPECT_EQ(b.bench.cardAtGrid(2).status, GradingStatus::Normal);
     EXPECT_FALSE(b.bench.isNormal(1));
+    EXPECT_TRUE(b.bench.isNormal(2));
 }
 
 TEST(GradingRuns, StopThenContinueReadsExactlyTheUnreadRows)
@@ -217,7 +216,7 @@ TEST(GradingRuns, ExamNumberCheck)
     // corrected card says so).
     Bench b;
     b.bench.gradeFiles({b.card("a.jpg", Card("1203")), b.card("b.jpg", Card("1203"))});
-    b.bench.setGradingCell(b.bench.gradingList().gridRowOf(2), kExamNumberColumn, "1205");
+    b.bench.setGradingCell(2, kExamNumberColumn, "1205");
     EXPECT_EQ(b.column(kStatusColumn), (std::vector<std::string>{"Normal", "Corrected"}));
     EXPECT_TRUE(b.bench.resultsModified());
 
@@ -233,15 +232,19 @@ TEST(GradingRuns, FindDeleteAndDeleteAll)
     Bench b;
     b.bench.gradeFiles({b.card("a.jpg", Card("1", {"1"})), b.card("b.jpg", Card("2", {"2"})),
                         b.card("c.jpg", Card("3", {"3"}))});
-    EXPECT_EQ(b.bench.findExamNumber("3", b.prompter), 3);
-    EXPECT_EQ(b.bench.findExamNumber("4", b.prompter), 0);
+    // The first card in the order the grid shows.
+    EXPECT_EQ(b.bench.findExamNumber("3", {1, 2, 3}, b.prompter), 3);
+    b.bench.setGradingCell(1, kExamNumberColumn, "3");
+    EXPECT_EQ(b.bench.findExamNumber("3", {3, 2, 1}, b.prompter), 3);
+    EXPECT_EQ(b.bench.findExamNumber("3", {1, 2, 3}, b.prompter), 1);
+    EXPECT_EQ(b.bench.findExamNumber("4", {1, 2, 3}, b.prompter), 0);
     EXPECT_EQ(b.prompter.calls, Calls{"notice:ZHAOBUDAOKAOHAO"});
 
     // Deleting row 2 of 3 moves row 3 with its answers and scores to row 2.
     b.prompter.calls.clear();
     b.prompter.yesNo = {true};
     const std::string image = test::ListCell(b.bench, 2, kImageColumn);
-    b.bench.deleteSelectedCard(b.bench.gradingList().gridRowOf(2), b.prompter);
+    b.bench.deleteSelectedCard(2, b.prompter);
     EXPECT_EQ(b.prompter.calls, (Calls{"ask:SHIFOUYAOSHANCHUTUXIANGWENJIAN|\n" + image, "notice:GAIDATIKAYISHANCHU"}));
     EXPECT_FALSE(std::filesystem::exists(image));
     EXPECT_EQ(b.fileNames(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
@@ -251,11 +254,11 @@ TEST(GradingRuns, FindDeleteAndDeleteAll)
     EXPECT_EQ(b.bench.answers().at(3, 1), "");
 
     // The image editor gets an existing file only.
-    EXPECT_TRUE(b.bench.editableImage(b.bench.gradingList().gridRowOf(1)));
+    EXPECT_TRUE(b.bench.editableImage(1));
     std::filesystem::remove(test::ListCell(b.bench, 1, kImageColumn));
-    EXPECT_FALSE(b.bench.editableImage(b.bench.gradingList().gridRowOf(1)));
+    EXPECT_FALSE(b.bench.editableImage(1));
     b.prompter.calls.clear();
-    b.bench.regradeSelected(b.bench.gradingList().gridRowOf(1), b.prompter);
+    b.bench.regradeSelected(1, b.prompter);
     EXPECT_EQ(b.prompter.calls, Calls{"message:GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN"});
 
     b.prompter.calls.clear();
@@ -290,20 +293,43 @@ TEST(GradingRuns, ExamineeAnswersAgainstTheKey)
     EXPECT_TRUE(rows[2].differs);
 }
 
-TEST(GradingRuns, SortDirectionIsSharedByTheGrids)
+TEST(GradingListOrder, SortedRows)
 {
-    Bench b;
-    b.bench.gradeFiles({b.card("a.jpg", Card("2", {"1"})), b.card("b.jpg", Card("1", {""}))});
-    EXPECT_TRUE(b.bench.sortDescending());
-    b.bench.sortGradingByHeader(kExamNumberColumn); // first click: ascending
-    EXPECT_EQ(b.bench.gradingList().rowAtGrid(1), 2);
-    b.bench.enterResultsArea();
-    b.bench.sortResultsByHeader(kMergedExamNumber); // second click, other grid: descending
-    EXPECT_EQ(b.bench.resultsGridCell(1, kMergedExamNumber), "2");
-    b.bench.sortItemAnalysisByHeader(0); // third: ascending
-    EXPECT_EQ(b.bench.itemAnalysisRows().front().question, 1);
-    b.bench.sortItemAnalysisByHeader(0);
-    EXPECT_EQ(b.bench.itemAnalysisRows().front().question, 3);
+    // Rows: status, exam number, score, item 1.
+    struct Row {
+        GradingStatus status;
+        const char* exam;
+        std::optional<double> score;
+        const char* item;
+    };
+    const Row rows[] = {
+        {GradingStatus::Normal, "b", 9, "x"},     {GradingStatus::DuplicateExamNumber, "B", 10, "y"},
+        {GradingStatus::Unreadable, "a", {}, ""}, {GradingStatus::Normal, "10", -1, "x"},
+        {GradingStatus::Corrected, "9", 2.5, "X"}, {GradingStatus::NotRead, "", {}, ""},
+    };
+    GradingList list;
+    for (const Row& r : rows) {
+        GradedCard& card = list.card(list.appendRow("p"));
+        card.status = r.status;
+        card.examNumber = r.exam;
+        card.score = r.score;
+        card.items = {r.item};
+    }
+    struct Case {
+        int column;
+        bool descending;
+        std::vector<int> order;
+    };
+    const Case kCases[] = {
+        {kStatusColumn, false, {6, 3, 1, 4, 5, 2}}, // fixed status order, equal keys in list order
+        {kStatusColumn, true, {2, 5, 1, 4, 3, 6}},
+        {kCardScoreColumn, false, {4, 3, 6, 5, 1, 2}}, // numeric; none counts as 0
+        {kExamNumberColumn, false, {6, 4, 5, 2, 3, 1}}, // bytes: digits, then capitals, then small letters
+        {kFirstItemColumn, false, {3, 6, 5, 1, 4, 2}},
+        {0, false, {1, 2, 3, 4, 5, 6}},                 // no such column: list order
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(SortedGradingRows(list, c.column, c.descending), c.order) << c.column << (c.descending ? " desc" : "");
 }
 
 } // namespace
