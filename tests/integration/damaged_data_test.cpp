@@ -543,8 +543,9 @@ TEST(DamagedData, EveryKindOfFileIsCheckedWithItsReason)
             EXPECT_NE(verdict.find(c.expected), std::string::npos) << verdict;
         // The message names the file: a results set's the member at fault.
         const std::string named = std::string(c.kind) == "results set" ? "ChengJi/s." : file.filename().string();
-        if (!c.expected.empty() && c.expected != "(no texts)")
+        if (!c.expected.empty() && c.expected != "(no texts)") {
             EXPECT_NE(verdict.find(named), std::string::npos) << verdict;
+        }
         EXPECT_EQ(Snapshot(data.path()), before) << "reading changed a file";
     }
     EXPECT_EQ(kinds.size(), 7u);
