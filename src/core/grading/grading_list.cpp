@@ -199,7 +199,8 @@ std::vector<int> SortedGradingRows(const GradingList& list, int column, bool des
     std::iota(order.begin(), order.end(), 1);
     if (column < 1 || column > kGradingColumns)
         return order;
-    const auto at = [&](int r) -> const GradedCard& { return list.card(r); };
+    const std::vector<GradedCard>& cards = list.cards();
+    const auto at = [&](int r) -> const GradedCard& { return cards[static_cast<std::size_t>(r - 1)]; };
     const auto sort = [&](auto less) {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return descending ? less(b, a) : less(a, b); });
     };

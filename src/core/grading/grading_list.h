@@ -59,6 +59,8 @@ public:
     int rowCount() const { return static_cast<int>(m_cards.size()); }
     // Card of list row 1..G. Out of range reads an empty card.
     const GradedCard& card(int row) const;
+    // Every card: row r at index r-1.
+    const std::vector<GradedCard>& cards() const { return m_cards; }
     GradedCard& card(int row); // row 1..G only
     bool contains(int row) const { return row >= 1 && row <= rowCount(); }
 
