@@ -37,9 +37,15 @@ std::string_view StatusCode(GradingStatus status);
 
 // A place of a card that can be reviewed and corrected by hand: the exam
 // number, question q (q >= 1), or the card as a whole (a doubt that names no
-// place, such as a blurred picture).
+// place, such as a blurred picture). The card score and the additional items
+// are places too, for what is typed over them in the grading grid.
 constexpr int kExamNumberPlace = 0;
 constexpr int kWholeCardPlace = -1;
+constexpr int kCardScorePlace = -2;
+constexpr int kItemPlaceBase = -100; // additional item i is kItemPlaceBase - i
+constexpr int ItemPlace(int item) { return kItemPlaceBase - item; }
+// The item a place names (1..); 0 for another place.
+constexpr int ItemOfPlace(int place) { return place < kItemPlaceBase ? kItemPlaceBase - place : 0; }
 
 // One hand correction of a reading, kept beside the reading for the audit: the
 // grading list and the matrices hold the corrected value, this record what
@@ -47,8 +53,8 @@ constexpr int kWholeCardPlace = -1;
 // `corrected` equal to `read`.
 struct HandCorrection {
     int place = kExamNumberPlace;
-    std::string read;      // exam number, or the answer as option digits ("13")
-    std::string corrected; // the same forms
+    std::string read;      // exam number, answer as option digits ("13"), card score or item text
+    std::string corrected; // the same forms ("" for no card score)
     std::string time;      // UTC, "2026-12-13T14:20:05Z"
     bool changes() const { return read != corrected; }
     friend bool operator==(const HandCorrection&, const HandCorrection&) = default;
@@ -83,6 +89,9 @@ struct GradedCard {
     bool isCorrected() const;
     // Whether a correction or an acceptance was recorded for `place`.
     bool isSettled(int place) const;
+    // The card score typed by hand last, when one was: it stands over any
+    // score worked out from the answers (a card score typed blank is none).
+    std::optional<std::optional<double>> typedScore() const;
     // The reader asked for review and some place of it is not settled yet.
     bool needsReview() const;
     // The item of 1-based number i; "" when the card has none.

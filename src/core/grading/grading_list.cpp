@@ -84,6 +84,14 @@ bool GradedCard::isSettled(int place) const
                        [place](const HandCorrection& c) { return c.place == place; });
 }
 
+std::optional<std::optional<double>> GradedCard::typedScore() const
+{
+    for (auto fix = corrections.rbegin(); fix != corrections.rend(); ++fix)
+        if (fix->place == kCardScorePlace)
+            return Trim(fix->corrected).empty() ? std::optional<double>() : std::optional<double>(ParseNumber(fix->corrected));
+    return std::nullopt;
+}
+
 std::vector<int> ReviewPlaces(const GradedCard& card)
 {
     std::vector<int> places;

@@ -290,25 +290,44 @@ void GradingSession::clear()
     m_currentRow = 0;
 }
 
-void GradingSession::setCell(int row, int column, std::string text)
+void GradingSession::setCell(int row, int column, std::string text, std::string time)
 {
     if (!m_list.contains(row) || column < kExamNumberColumn || column > kGradingColumns)
         return;
     GradedCard& card = m_list.card(row);
+    // What the place held and what it holds now, in the forms the audit keeps.
+    const auto record = [&](int place, std::string before, std::string after) {
+        if (before != after)
+            card.corrections.push_back(HandCorrection{place, std::move(before), std::move(after), time});
+    };
+    const auto scoreText = [](const std::optional<double>& score) {
+        return score ? Trim(CardScoreText(*score)) : std::string();
+    };
     if (column == kExamNumberColumn) {
+        // As for a correction of a read card: a quote would end a record's field.
+        if (text.find('"') != std::string::npos)
+            return;
+        record(kExamNumberPlace, card.examNumber, text);
         card.examNumber = std::move(text);
         checkExamNumbers();
-    } else if (column == kCardScoreColumn) {
+        return;
+    }
+    if (column == kCardScoreColumn) {
+        const std::string before = scoreText(card.score);
         if (Trim(text).empty())
             card.score.reset();
         else
             card.score = ParseNumber(text);
+        record(kCardScorePlace, before, scoreText(card.score));
     } else {
         const int item = column - kFirstItemColumn + 1;
         if (static_cast<int>(card.items.size()) < item)
             card.items.resize(static_cast<std::size_t>(item));
+        record(ItemPlace(item), card.items[static_cast<std::size_t>(item - 1)], text);
         card.items[static_cast<std::size_t>(item - 1)] = std::move(text);
     }
+    if (card.isSound())
+        card.status = card.isCorrected() ? GradingStatus::Corrected : GradingStatus::Normal;
 }
 
 namespace {
@@ -393,7 +412,8 @@ void GradingSession::rescore(int row, const GradingBasis& basis)
     for (std::size_t i = 0; i < scores.cells.size(); ++i)
         if (scores.cells[i])
             m_scores.set(row, static_cast<int>(i) + 1, *scores.cells[i]);
-    m_list.card(row).score = scores.card;
+    // A card score typed by hand stands over the one the answers give.
+    m_list.card(row).score = m_list.card(row).typedScore().value_or(scores.card);
 }
 
 } // namespace tallyon

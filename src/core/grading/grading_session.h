@@ -130,8 +130,11 @@ public:
     // Empties the list and the matrices.
     void clear();
     // Sets a card's exam number (runs the exam-number check), card score (its
-    // numeric value; blank is none) or item from grid column 3, 4 or 5..20.
-    void setCell(int row, int column, std::string text);
+    // numeric value; blank is none) or item from list column 3, 4 or 5..20.
+    // What is typed over a value is recorded as a hand correction stamped
+    // `time`, so reading the card again asks first and the audit shows it; a
+    // read card with a changed score or item becomes corrected.
+    void setCell(int row, int column, std::string text, std::string time);
 
     // The tables a results set loads into and saves from.
     GradingList& listForLoading() { return m_list; }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 namespace tallyon {
 
@@ -37,6 +38,10 @@ std::string PlaceCode(int place)
         return "exam_number";
     if (place >= 1)
         return "q" + std::to_string(place);
+    if (place == kCardScorePlace)
+        return "card_score";
+    if (const int item = ItemOfPlace(place); item >= 1)
+        return "item" + std::to_string(item);
     return "card";
 }
 
@@ -46,14 +51,21 @@ std::optional<int> PlaceFromCode(std::string_view code)
         return kExamNumberPlace;
     if (code == "card")
         return kWholeCardPlace;
-    if (code.size() < 2 || code.front() != 'q')
-        return std::nullopt;
-    int question = 0;
-    const char* end = code.data() + code.size();
-    const auto [at, error] = std::from_chars(code.data() + 1, end, question);
-    if (error != std::errc() || at != end || question < 1)
-        return std::nullopt;
-    return question;
+    if (code == "card_score")
+        return kCardScorePlace;
+    const auto numbered = [&](std::string_view prefix, int limit) -> std::optional<int> {
+        if (code.size() <= prefix.size() || code.substr(0, prefix.size()) != prefix)
+            return std::nullopt;
+        int number = 0;
+        const char* end = code.data() + code.size();
+        const auto [at, error] = std::from_chars(code.data() + prefix.size(), end, number);
+        if (error != std::errc() || at != end || number < 1 || number > limit)
+            return std::nullopt;
+        return number;
+    };
+    if (const auto item = numbered("item", kMaxListItems))
+        return ItemPlace(*item);
+    return numbered("q", std::numeric_limits<int>::max());
 }
 
 std::string CorrectionTimeNow()

@@ -17,7 +17,8 @@ namespace tallyon {
 // or an option beyond `options` (1..7).
 std::optional<std::string> AnswerFromTyped(std::string_view typed, int options);
 
-// The fixed code of a place: "exam_number", "q12" for question 12, "card".
+// The fixed code of a place: "exam_number", "q12" for question 12, "card",
+// "card_score", "item3" for additional item 3.
 std::string PlaceCode(int place);
 // The place a code names; none for any other text.
 std::optional<int> PlaceFromCode(std::string_view code);

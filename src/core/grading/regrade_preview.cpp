@@ -119,7 +119,7 @@ void RescoreCards(const AnswerKey& key, int optionsPerQuestion, int templateQues
         for (std::size_t i = 0; i < card.cells.size(); ++i)
             if (card.cells[i])
                 scores.set(row, static_cast<int>(i) + 1, *card.cells[i]);
-        list.card(row).score = card.card;
+        list.card(row).score = list.card(row).typedScore().value_or(card.card);
     }
 }
 

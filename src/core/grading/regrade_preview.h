@@ -72,8 +72,9 @@ RegradePreview PreviewRegrade(const std::vector<RegradeExaminee>& examinees, con
                               const AnswerKey& newKey, int optionsPerQuestion, int templateQuestions);
 
 // Re-scores every card of the grading list that has a card score (a card
-// read) from its stored answers: its score cells and its card score text.
-// Rows without a card score (unread, unreadable) are left alone.
+// read) from its stored answers: its score cells and its card score, unless
+// a card score was typed by hand, which stands. Rows without a card score
+// (unread, unreadable) are left alone.
 void RescoreCards(const AnswerKey& key, int optionsPerQuestion, int templateQuestions, const AnswerMatrix& answers,
                   ScoreMatrix& scores, GradingList& list);
 

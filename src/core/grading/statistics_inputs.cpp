@@ -87,7 +87,8 @@ std::vector<RegradeExaminee> RegradeExamineesOf(const Workbench& bench)
         e.rank = static_cast<int>(ParseNumber(results.cell(row, kMergedRank)));
         e.additional = ParseNumber(results.cell(row, kMergedAdditional));
         const int card = results.cardLink(row);
-        if (card > 0 && bench.gradingList().card(card).score) {
+        // A card score typed by hand stands under any key: its total stays.
+        if (card > 0 && bench.gradingList().card(card).score && !bench.gradingList().card(card).typedScore()) {
             std::vector<std::string> answers(static_cast<std::size_t>(stored));
             for (int q = 1; q <= stored; ++q)
                 answers[static_cast<std::size_t>(q - 1)] = bench.answers().at(card, q);

@@ -242,8 +242,11 @@ public:
     // A grading grid edit: list column c (3 exam number, 4 card score (its
     // numeric value; blank is no score), 5.. items) of list row r. The image
     // and status columns are not edited. A new exam number of a card that was
-    // read is a hand correction (correctExamNumber); any exam-number edit runs
-    // the exam-number check. Sets the results modified flag.
+    // read is a hand correction (correctExamNumber); any other change is
+    // recorded as one too (GradingSession::setCell), and a card score typed
+    // by hand stands when the cards are scored again against a new key. Any
+    // exam-number edit runs the exam-number check. Sets the results modified
+    // flag.
     void setGradingCell(int row, int column, std::string text);
     // True when the row's status is normal (a white row; otherwise the grid
     // paints its first four cells light red).
@@ -319,6 +322,8 @@ private:
     // the user keeps.
     std::vector<int> rowsToReadAgain(std::vector<int> rows, Prompter& prompter) const;
     void afterCorrection();
+    // The time a correction is stamped with now.
+    std::string correctionTime() const;
     // The page copies of set `base`, and the message of a save that misses some.
     Result<void> keepPageCopies(std::string_view base) const;
     static void reportPageCopies(const Result<void>& kept, Prompter& prompter);

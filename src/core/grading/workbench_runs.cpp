@@ -165,7 +165,7 @@ void Workbench::afterCorrection()
 
 bool Workbench::correctAnswer(int listRow, int question, std::string_view typed)
 {
-    if (!m_grading.correctAnswer(listRow, question, typed, basis(), m_clock ? m_clock() : CorrectionTimeNow()))
+    if (!m_grading.correctAnswer(listRow, question, typed, basis(), correctionTime()))
         return false;
     afterCorrection();
     return true;
@@ -173,7 +173,7 @@ bool Workbench::correctAnswer(int listRow, int question, std::string_view typed)
 
 bool Workbench::correctExamNumber(int listRow, std::string examNumber)
 {
-    if (!m_grading.correctExamNumber(listRow, std::move(examNumber), m_clock ? m_clock() : CorrectionTimeNow()))
+    if (!m_grading.correctExamNumber(listRow, std::move(examNumber), correctionTime()))
         return false;
     afterCorrection();
     return true;
@@ -181,7 +181,7 @@ bool Workbench::correctExamNumber(int listRow, std::string examNumber)
 
 bool Workbench::acceptReading(int listRow, int place)
 {
-    if (!m_grading.acceptReading(listRow, place, m_clock ? m_clock() : CorrectionTimeNow()))
+    if (!m_grading.acceptReading(listRow, place, correctionTime()))
         return false;
     m_resultsDesk.markModified();
     return true;
@@ -255,16 +255,21 @@ void Workbench::setGradingCell(int row, int column, std::string text)
         return;
     // A new exam number for a card that was read is a hand correction like
     // any other: recorded, and the card marked corrected.
-    if (column == kExamNumberColumn
-        && m_grading.correctExamNumber(row, text, m_clock ? m_clock() : CorrectionTimeNow())) {
-        afterCorrection();
+    const GradingStatus status = m_grading.list().card(row).status;
+    if (column == kExamNumberColumn && status != GradingStatus::NotRead && status != GradingStatus::Unreadable) {
+        // Refused: the same number, or one the records cannot keep.
+        if (m_grading.correctExamNumber(row, text, correctionTime()))
+            afterCorrection();
         return;
     }
-    m_grading.setCell(row, column, std::move(text));
+    // Anything else typed is recorded as well (setCell).
+    m_grading.setCell(row, column, std::move(text), correctionTime());
     if (column == kExamNumberColumn)
         checkExamNumbers(); // with the roster, which the session's own check lacks
     m_resultsDesk.markModified();
 }
+
+std::string Workbench::correctionTime() const { return m_clock ? m_clock() : CorrectionTimeNow(); }
 
 std::vector<ExamineeAnswerRow> Workbench::examineeAnswers(int listRow) const
 {

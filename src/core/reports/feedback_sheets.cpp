@@ -38,6 +38,8 @@ const Caption kCaptions[] = {
     {&FeedbackCaptions::wrong, "CUO", "wrong"},
     {&FeedbackCaptions::correctionsHeading, "RENGONGXIUZHENG", "Corrections made by hand"},
     {&FeedbackCaptions::noCorrections, "WURENGONGXIUZHENG", "None."},
+    {&FeedbackCaptions::cardScore, "KAPIANCHENGJI", "Card score"},
+    {&FeedbackCaptions::item, "FUJIAXIANG", "Item"},
 };
 
 const char* const kGradeKeys[5] = {"YOUXIU", "LIANGHAO", "ZHONGDENG", "JIGE", "BUJIGE"};
@@ -81,7 +83,8 @@ namespace {
 
 // A hand correction as the sheet lists it: "Question 3: B -> A (2026-12-13
 // 14:20 UTC)", answers in letters, a blank as the caption of a blank answer.
-FeedbackCorrection SheetCorrection(const HandCorrection& fix, const FeedbackCaptions& captions)
+FeedbackCorrection SheetCorrection(const HandCorrection& fix, const FeedbackCaptions& captions,
+                                   const std::vector<std::string>& itemNames)
 {
     FeedbackCorrection out;
     const auto shown = [&](const std::string& value) {
@@ -89,7 +92,16 @@ FeedbackCorrection SheetCorrection(const HandCorrection& fix, const FeedbackCapt
             return value;
         return value.empty() ? captions.blankAnswer : OptionLetters(value);
     };
-    out.what = fix.place >= 1 ? captions.question + " " + std::to_string(fix.place) : captions.examNumber;
+    if (fix.place >= 1)
+        out.what = captions.question + " " + std::to_string(fix.place);
+    else if (fix.place == kCardScorePlace)
+        out.what = captions.cardScore;
+    else if (const int item = ItemOfPlace(fix.place); item >= 1)
+        out.what = item <= static_cast<int>(itemNames.size()) && !Trim(itemNames[static_cast<std::size_t>(item - 1)]).empty()
+                       ? Trim(itemNames[static_cast<std::size_t>(item - 1)])
+                       : captions.item + " " + std::to_string(item);
+    else
+        out.what = captions.examNumber;
     out.read = shown(fix.read);
     out.corrected = shown(fix.corrected);
     std::string when = fix.time.substr(0, 16);
@@ -130,7 +142,7 @@ std::vector<FeedbackPage> BuildFeedbackPages(const ReportData& data, const std::
                 page.questions.push_back(std::move(question));
             }
             for (const HandCorrection& fix : examinee.corrections)
-                page.corrections.push_back(SheetCorrection(fix, captions));
+                page.corrections.push_back(SheetCorrection(fix, captions, data.itemNames));
         }
         pages.push_back(std::move(page));
     }

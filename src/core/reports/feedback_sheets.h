@@ -38,6 +38,7 @@ struct FeedbackCaptions {
     std::string question, yourAnswer, correctAnswer, blankAnswer;
     std::string right, wrong; // the legend of the marks beside the card's rows
     std::string correctionsHeading, noCorrections;
+    std::string cardScore, item; // places of a correction typed in the grading grid
 };
 
 FeedbackCaptions LoadFeedbackCaptions(const LanguageTable& language);

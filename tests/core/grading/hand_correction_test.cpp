@@ -5,6 +5,7 @@
 
 #include "core/grading/bench_fixture.h"
 #include "grading/hand_correction.h"
+#include "grading/statistics_inputs.h"
 #include "grading/review_file.h"
 #include "grading/review_place.h"
 #include "grading/review_queue.h"
@@ -93,9 +94,11 @@ TEST(HandCorrection, TypedAnswers)
     for (const Case& c : kCases)
         EXPECT_EQ(AnswerFromTyped(c.typed, c.options), c.digits) << '"' << c.typed << '"';
 
-    for (int place : {kExamNumberPlace, kWholeCardPlace, 1, 500})
+    for (int place : {kExamNumberPlace, kWholeCardPlace, 1, 500, kCardScorePlace, ItemPlace(1), ItemPlace(16)})
         EXPECT_EQ(PlaceFromCode(PlaceCode(place)), place);
-    for (const char* code : {"q0", "q", "q1x", "Q1", "exam", ""})
+    EXPECT_EQ(PlaceCode(kCardScorePlace), "card_score");
+    EXPECT_EQ(PlaceCode(ItemPlace(3)), "item3");
+    for (const char* code : {"q0", "q", "q1x", "Q1", "exam", "", "item0", "item17", "item", "card_scores"})
         EXPECT_FALSE(PlaceFromCode(code)) << code;
     EXPECT_EQ(CorrectionTimeNow().size(), std::string_view(kTime).size());
 }
@@ -187,6 +190,56 @@ TEST(HandCorrection, ExamNumberChecksFollowEveryCorrection)
               (std::vector<HandCorrection>{{kExamNumberPlace, "1001", "2000", kTime}}));
 }
 
+// A card score, an item or the exam number of an unreadable card typed in the
+// grading grid is recorded like any correction: re-reading the card asks
+// first, and a typed card score stands when the card is scored again.
+TEST(HandCorrection, WhatIsTypedInTheGridIsKept)
+{
+    Bench b;
+    FakeCard bad;
+    bad.ok = false;
+    b.bench.gradeFiles({b.card("a.jpg", Card("1001", {"1", "2", ""})), b.card("b.jpg", Card("1002", {"1", "2", ""})),
+                        b.card("c.jpg", bad)});
+    ASSERT_EQ(test::ListCell(b.bench, 1, kCardScoreColumn), " 1");
+
+    b.bench.setGradingCell(1, kCardScoreColumn, "2.5");
+    b.bench.setGradingCell(1, kCardScoreColumn, "2.5"); // the same again: nothing new
+    b.bench.setGradingCell(1, kFirstItemColumn, "x");
+    b.bench.setGradingCell(1, kExamNumberColumn, "10\"01"); // the records could not keep it
+    EXPECT_EQ(b.bench.gradingList().card(1).corrections,
+              (std::vector<HandCorrection>{{kCardScorePlace, "1", "2.5", kTime}, {ItemPlace(1), "", "x", kTime}}));
+    EXPECT_EQ(b.column(kStatusColumn), (std::vector<std::string>{"Corrected", "Normal", "Unreadable"}));
+    EXPECT_EQ(b.column(kExamNumberColumn)[0], "1001");
+
+    // The typed score stands over an answer corrected afterwards and over a
+    // new key; the other card follows the key, and the preview says so.
+    ASSERT_TRUE(b.bench.correctAnswer(1, 2, "A"));
+    EXPECT_EQ(b.bench.gradingList().card(1).score, 2.5);
+    AnswerKey key = b.bench.answerKey();
+    key.setSlot(2, kAnswerSlot, "2");
+    const RegradePreview preview = PreviewWorkbenchRegrade(b.bench, key);
+    ASSERT_EQ(preview.totals, 1);
+    EXPECT_EQ(preview.changes.front().examNumber, "1002");
+    b.bench.applyRegrade(key);
+    EXPECT_EQ(b.bench.gradingList().card(1).score, 2.5);
+    EXPECT_EQ(b.bench.gradingList().card(2).score, 2.0);
+
+    // An unreadable card given its number and score by hand stays unreadable,
+    // and continue asks before reading it again; No keeps what was typed.
+    b.bench.setGradingCell(3, kExamNumberColumn, "1004");
+    b.bench.setGradingCell(3, kCardScoreColumn, "3");
+    EXPECT_EQ(b.bench.gradingList().card(3).corrections,
+              (std::vector<HandCorrection>{{kExamNumberPlace, "", "1004", kTime}, {kCardScorePlace, "", "3", kTime}}));
+    EXPECT_EQ(b.column(kStatusColumn)[2], "Unreadable");
+    b.prompter.yesNo = {false};
+    b.bench.continueGrading(b.prompter);
+    EXPECT_EQ(b.prompter.calls, (Calls{"ask:SHIFOUFANGQIXIUZHENG", "notice:YUEJUANCHULIWANBI"}));
+    EXPECT_EQ(b.fake.readsOf("c.jpg"), 1);
+    EXPECT_EQ(test::ListCell(b.bench, 3, kCardScoreColumn), " 3");
+    b.bench.enterResultsArea();
+    EXPECT_EQ(b.result("1004"), (std::vector<std::string>{"3", "3"})) << "after Zhao (5) and Li (2.5 + 1)";
+}
+
 // A loaded set's roster is its examinees: a card that was not on the roster
 // is none of them, so the next check still finds it missing.
 TEST(HandCorrection, NotOnRosterSurvivesASavedSet)
@@ -252,6 +305,7 @@ TEST(HandCorrection, TheAuditRoundTripsThroughTheResultsSet)
     ASSERT_TRUE(b.bench.correctAnswer(1, 2, "a"));
     ASSERT_TRUE(b.bench.acceptReading(1, 3));
     ASSERT_TRUE(b.bench.correctExamNumber(2, "1002"));
+    b.bench.setGradingCell(2, kCardScoreColumn, "");
     b.bench.enterResultsArea();
     const std::vector<HandCorrection> first = b.bench.gradingList().card(1).corrections;
     const std::vector<HandCorrection> second = b.bench.gradingList().card(2).corrections;
@@ -264,6 +318,7 @@ TEST(HandCorrection, TheAuditRoundTripsThroughTheResultsSet)
     EXPECT_NE(saved[5].find("\"fix\",\"1\",\"q2\",\"2\",\"1\",\"2026-12-13T14:20:05Z\"\r\n"), std::string::npos);
     EXPECT_NE(saved[5].find("\"fix\",\"2\",\"exam_number\",\"1009\",\"1002\",\"2026-12-13T14:20:05Z\"\r\n"),
               std::string::npos);
+    EXPECT_NE(saved[5].find("\"fix\",\"2\",\"card_score\",\"1\",\"\",\"2026-12-13T14:20:05Z\"\r\n"), std::string::npos);
 
     Workbench other(b.data.folder(), test::TestStatusTexts(), b.fake.reader());
     other.initialiseFileLists("-1", "-1", b.prompter);

@@ -35,7 +35,12 @@ TEST(FeedbackSheets, GradesVerdictsAndWrongAnswers)
     withCard.hasCard = true;
     withCard.answers = AnswerRow({"1", "2", ""});
     ReportExaminee corrected = withCard;
-    corrected.corrections = {{2, "24", "", "2026-12-13T14:20:05Z"}, {kExamNumberPlace, "2024009", "2024001", ""}};
+    corrected.corrections = {{2, "24", "", "2026-12-13T14:20:05Z"},
+                             {kExamNumberPlace, "2024009", "2024001", ""},
+                             {kCardScorePlace, "85", "88", ""},
+                             {ItemPlace(1), "A", "B", ""},
+                             {ItemPlace(2), "", "7", ""}};
+    data.itemNames = {"Form", ""};
     ReportExaminee without;
     without.examNumber = "2024002";
     data.examinees = {withCard, without, corrected};
@@ -43,7 +48,7 @@ TEST(FeedbackSheets, GradesVerdictsAndWrongAnswers)
     const auto pages = BuildFeedbackPages(data, thresholds, captions);
     ASSERT_EQ(pages.size(), 3u);
     // Hand corrections as the sheet lists them.
-    ASSERT_EQ(pages[2].corrections.size(), 2u);
+    ASSERT_EQ(pages[2].corrections.size(), 5u);
     EXPECT_EQ(pages[2].corrections[0].what, "Question 2");
     EXPECT_EQ(pages[2].corrections[0].read, "BD");
     EXPECT_EQ(pages[2].corrections[0].corrected, "blank");
@@ -51,6 +56,13 @@ TEST(FeedbackSheets, GradesVerdictsAndWrongAnswers)
     EXPECT_EQ(pages[2].corrections[1].what, "Exam number");
     EXPECT_EQ(pages[2].corrections[1].corrected, "2024001");
     EXPECT_EQ(pages[2].corrections[1].by, "");
+    // Typed in the grading grid: the card score, an item by its name, one
+    // without a name by its number.
+    EXPECT_EQ(pages[2].corrections[2].what, "Card score");
+    EXPECT_EQ(pages[2].corrections[2].corrected, "88");
+    EXPECT_EQ(pages[2].corrections[3].what, "Form");
+    EXPECT_EQ(pages[2].corrections[3].read, "A");
+    EXPECT_EQ(pages[2].corrections[4].what, "Item 2");
     EXPECT_EQ(pages[0].examNumber, "2024001");
     EXPECT_EQ(pages[0].grade, "Good");
     ASSERT_EQ(pages[0].questions.size(), 3u);
