@@ -830,6 +830,12 @@ private Q_SLOTS:
                 QCOMPARE(Background(grid, row, column), normal ? QColor(Qt::white) : QColor(255, 128, 128));
         }
         QVERIFY(Cell(grid, 1, 1) != Cell(grid, 2, 1));
+        // Each run ends sorted by status, the unreadable card before the
+        // normal one whatever order they came in, with the card just read
+        // selected.
+        QCOMPARE(Cell(grid, 1, 0), QStringLiteral("bad.jpg"));
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), 1);
+        QCOMPARE(grid->currentIndex().row(), 0);
     }
 
     // A set saved with the Chinese language file opens with the English one
