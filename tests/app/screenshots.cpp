@@ -223,6 +223,7 @@ int main(int argc, char** argv)
     bench.gradeFiles(cards);
     window.showArea(MainWindow::AreaId::Grading);
     GradingArea* grading = window.gradingArea();
+    grading->sortByStatus(); // as a run in the window ends
     grading->selectGridRow(3);
     for (int wait = 0; wait < 100 && !grading->picture()->hasOverlay(); ++wait)
         Settle(50);
