@@ -1,6 +1,8 @@
 #include "app_fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace tallyon::test {
 
@@ -80,6 +82,39 @@ DataFolderCopy::DataFolderCopy(bool english)
     if (english)
         fs::copy_file(m_dir.path() / "Language.en.txt", m_dir.path() / "Language.txt",
                       fs::copy_options::overwrite_existing);
+}
+
+void FakeCardReader::add(const std::string& name, Card card)
+{
+    const std::lock_guard lock(m_mutex);
+    m_cards[name] = std::move(card);
+}
+
+CardReader FakeCardReader::reader()
+{
+    return [this](const fs::path& image, const CardTemplate&, const ReadOptions& options, Orientation) {
+        while (held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CardReading reading;
+        Card card;
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto found = m_cards.find(image.filename().string());
+            if (found == m_cards.end()) {
+                reading.failure = MakeFailure(FailureCode::NoFrame, "no card");
+                return reading;
+            }
+            card = found->second;
+        }
+        reading.success = true;
+        reading.orientation = Orientation::Upright;
+        reading.examNumber = card.examNumber;
+        reading.doubt = card.doubt;
+        reading.answers = card.answers;
+        if (card.answers.empty())
+            reading.answers.assign(static_cast<std::size_t>(std::max(options.questionLimit, 0)), card.everyAnswer);
+        return reading;
+    };
 }
 
 } // namespace tallyon::test

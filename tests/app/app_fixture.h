@@ -1,12 +1,18 @@
 #pragma once
 // What the window tests share: a prompter that answers from a script and
-// records what was asked, and a data folder made from the shipped skeleton.
+// records what was asked, a data folder made from the shipped skeleton, and a
+// card reader that needs no real cards.
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "grading/ordered_reader.h"
+#include "recognition/card_reading.h"
 #include "shell/prompter.h"
 #include "support/test_support.h"
 
@@ -45,6 +51,32 @@ public:
 
 private:
     TempDir m_dir;
+};
+
+// Readings by image file name (any thread may read); a name it was not given
+// is no card.
+class FakeCardReader {
+public:
+    struct Card {
+        std::string examNumber;
+        std::vector<std::string> answers; // question q at index q-1
+        CardDoubt doubt = {};
+        std::string everyAnswer = {};     // when `answers` is empty: the answer to every question read
+    };
+    void add(const std::string& name, Card card);
+    // A card with the same answer to every question.
+    void add(const std::string& name, std::string examNumber, std::string everyAnswer, CardDoubt doubt = {})
+    {
+        add(name, Card{std::move(examNumber), {}, std::move(doubt), std::move(everyAnswer)});
+    }
+    // While set, every reading waits (a run that is sure to be stopped).
+    std::atomic<bool> held{false};
+
+    CardReader reader();
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, Card> m_cards;
 };
 
 } // namespace tallyon::test

@@ -53,53 +53,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Readings by image file name, for runs that need no real cards.
-class FakeReader {
-public:
-    struct Card {
-        std::string examNumber;
-        std::string answer; // the same answer to every question
-        CardDoubt doubt = {};
-    };
-    void add(const std::string& name, Card card)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_cards[name] = std::move(card);
-    }
-    // While set, every reading waits (a run that is sure to be stopped).
-    std::atomic<bool> held{false};
-
-    CardReader reader()
-    {
-        return [this](const fs::path& image, const CardTemplate&, const ReadOptions& options, Orientation) {
-            while (held)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            CardReading reading;
-            Card card;
-            {
-                const std::lock_guard lock(m_mutex);
-                const auto found = m_cards.find(image.filename().string());
-                if (found == m_cards.end()) {
-                    reading.failure = MakeFailure(FailureCode::NoFrame, "no card");
-                    return reading;
-                }
-                card = found->second;
-            }
-            reading.success = true;
-            reading.orientation = Orientation::Upright;
-            reading.examNumber = card.examNumber;
-            reading.doubt = card.doubt;
-            const int questions = std::max(options.questionLimit, 0);
-            for (int q = 1; q <= questions; ++q)
-                reading.answers.push_back(card.answer);
-            return reading;
-        };
-    }
-
-private:
-    std::mutex m_mutex;
-    std::map<std::string, Card> m_cards;
-};
+using test::FakeCardReader;
 
 // The data folder's language file, first replaced by `text` unless that is empty.
 fs::path LanguageFile(const test::DataFolderCopy& data, const std::string& text)
@@ -411,10 +365,10 @@ private Q_SLOTS:
 
     void headerClicksToggleTheSharedDirection()
     {
-        FakeReader fake;
-        fake.add("a.jpg", {"1003", "1"});
-        fake.add("b.jpg", {"1001", "2"});
-        fake.add("c.jpg", {"1002", "12"});
+        FakeCardReader fake;
+        fake.add("a.jpg", "1003", "1");
+        fake.add("b.jpg", "1001", "2");
+        fake.add("c.jpg", "1002", "12");
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -687,8 +641,8 @@ private Q_SLOTS:
 
     void zoomAndAMissingImage()
     {
-        FakeReader fake;
-        fake.add("gone.jpg", {"4001", "1"});
+        FakeCardReader fake;
+        fake.add("gone.jpg", "4001", "1");
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         const fs::path card = f.data.root() / "gone.jpg";
@@ -734,9 +688,9 @@ private Q_SLOTS:
     // the PDF is gone.
     void pdfPagesShowFromTheSavedSetWhenThePdfIsGone()
     {
-        FakeReader fake;
-        fake.add("scan.pdf#1", {"5001", "1"});
-        fake.add("scan.pdf#2", {"5002", "2"});
+        FakeCardReader fake;
+        fake.add("scan.pdf#1", "5001", "1");
+        fake.add("scan.pdf#2", "5002", "2");
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         Image page(320, 240, PixelFormat::Grey8);
@@ -784,8 +738,8 @@ private Q_SLOTS:
     // works on and grading still tells the cards apart.
     void aLanguageFileWithoutItsKeys()
     {
-        FakeReader fake;
-        fake.add("a.jpg", {"4001", "1"});
+        FakeCardReader fake;
+        fake.add("a.jpg", "4001", "1");
         Fixture f(fake.reader(), true, "[info]\r\nLanguage=English\r\n");
         f.selectKey("Quiz20.CHO");
         for (auto area : {MainWindow::AreaId::Roster, MainWindow::AreaId::Results, MainWindow::AreaId::Grading})
@@ -810,8 +764,8 @@ private Q_SLOTS:
 
     void rowsNotReadNormallyAreLightRed()
     {
-        FakeReader fake;
-        fake.add("good.jpg", {"2001", "1"});
+        FakeCardReader fake;
+        fake.add("good.jpg", "2001", "1");
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         test::WriteFile(f.data.root() / "good.jpg", "x");
@@ -842,8 +796,8 @@ private Q_SLOTS:
     // showing the same statuses: the normal card white, not red.
     void aSetSavedInAnotherLanguageShowsItsStatuses()
     {
-        FakeReader fake;
-        fake.add("good.jpg", {"2001", "1"});
+        FakeCardReader fake;
+        fake.add("good.jpg", "2001", "1");
         Fixture f(fake.reader());
         test::WriteFile(f.data.root() / "good.jpg", "x");
         test::WriteFile(f.data.root() / "bad.jpg", "not a picture");
@@ -881,7 +835,7 @@ private Q_SLOTS:
     // number, and the count of cards to review stands beside the card count.
     void cardsThatNeedReviewAreMarkedWithTheirReason()
     {
-        FakeReader fake;
+        FakeCardReader fake;
         CardDoubt doubtful;
         doubtful.review = true;
         doubtful.reason = DoubtReason::DoubtfulPlaces;
@@ -889,9 +843,9 @@ private Q_SLOTS:
         CardDoubt foreign;
         foreign.review = true;
         foreign.reason = DoubtReason::WrongTemplate;
-        fake.add("a.jpg", {"2001", "1", {}});
-        fake.add("b.jpg", {"2002", "1", doubtful});
-        fake.add("c.jpg", {"0", "1", foreign});
+        fake.add("a.jpg", "2001", "1", {});
+        fake.add("b.jpg", "2002", "1", doubtful);
+        fake.add("c.jpg", "0", "1", foreign);
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -913,7 +867,7 @@ private Q_SLOTS:
 
     void folderRunsOffTheUiThreadAndStops()
     {
-        FakeReader fake;
+        FakeCardReader fake;
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         const fs::path folder = f.data.root() / "cards";
@@ -921,7 +875,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 6; ++i) {
             const std::string name = "card" + std::to_string(i) + ".jpg";
             test::WriteFile(folder / name, "x");
-            fake.add(name, {std::to_string(3000 + i), "1"});
+            fake.add(name, std::to_string(3000 + i), "1");
         }
         f.window.showArea(MainWindow::AreaId::Grading);
         GradingArea* area = f.window.gradingArea();
@@ -956,7 +910,7 @@ private Q_SLOTS:
 
     void watchedFolderGradesFilesAsTheyArriveComplete()
     {
-        FakeReader fake;
+        FakeCardReader fake;
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         const fs::path folder = f.data.root() / "inbox";
@@ -965,7 +919,7 @@ private Q_SLOTS:
         const std::string jpeg = std::string("\xFF\xD8\xFF\xE0") + std::string(200, 'x') + "\xFF\xD9";
         test::WriteFile(folder / "early.jpg", jpeg);
         for (const char* name : {"early.jpg", "late.jpg", "slow.jpg"})
-            fake.add(name, {name[0] == 'e' ? "5001" : name[0] == 'l' ? "5002" : "5003", "1"});
+            fake.add(name, name[0] == 'e' ? "5001" : name[0] == 'l' ? "5002" : "5003", "1");
         f.window.showArea(MainWindow::AreaId::Grading);
         GradingArea* area = f.window.gradingArea();
         auto* button = f.window.findChild<QPushButton*>(QStringLiteral("CmdJianKong"));
@@ -1001,7 +955,7 @@ private Q_SLOTS:
     // not that grading finished.
     void stopSaysHowManyCardsWereRead()
     {
-        FakeReader fake;
+        FakeCardReader fake;
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         const fs::path folder = f.data.root() / "cards";
@@ -1010,7 +964,7 @@ private Q_SLOTS:
         for (int i = 1; i <= kCards; ++i) {
             const std::string name = "card" + std::to_string(i) + ".jpg";
             test::WriteFile(folder / name, "x");
-            fake.add(name, {std::to_string(3000 + i), "1"});
+            fake.add(name, std::to_string(3000 + i), "1");
         }
         f.window.showArea(MainWindow::AreaId::Grading);
         GradingArea* area = f.window.gradingArea();
@@ -1033,9 +987,9 @@ private Q_SLOTS:
     // the list. An empty list is not asked about.
     void removeAllCardsAsksFirst()
     {
-        FakeReader fake;
-        fake.add("a.jpg", {"2001", "1"});
-        fake.add("b.jpg", {"2002", "1"});
+        FakeCardReader fake;
+        fake.add("a.jpg", "2001", "1");
+        fake.add("b.jpg", "2002", "1");
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         for (const char* name : {"a.jpg", "b.jpg"})
@@ -1069,7 +1023,7 @@ private Q_SLOTS:
     // opened (copied into the data folder first); each area refuses the rest.
     void droppedFilesAreGradedOrOpened()
     {
-        FakeReader fake;
+        FakeCardReader fake;
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         const fs::path outside = f.data.root() / "outside";
@@ -1078,7 +1032,7 @@ private Q_SLOTS:
         int number = 4000;
         for (const char* name : {"f1.jpg", "f2.JPG", "single.jpg", "more.bmp"}) {
             test::WriteFile((name[0] == 'f' ? folder : outside) / name, "x");
-            fake.add(name, {std::to_string(++number), "1"});
+            fake.add(name, std::to_string(++number), "1");
         }
         test::WriteFile(folder / "notes.txt", "not a card");
         test::WriteFile(outside / "notes.txt", "not a card");
@@ -1139,10 +1093,10 @@ private Q_SLOTS:
     // options the card does not have, and arrows for the sort order.
     void resultsAreReadable()
     {
-        FakeReader fake;
-        fake.add("a.jpg", {"2001", "1"});
-        fake.add("b.jpg", {"2002", "3"});
-        fake.add("c.jpg", {"2003", "4"});
+        FakeCardReader fake;
+        fake.add("a.jpg", "2001", "1");
+        fake.add("b.jpg", "2002", "3");
+        fake.add("c.jpg", "2003", "4");
         Fixture f(fake.reader());
         f.selectKey("Quiz20.CHO");
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})

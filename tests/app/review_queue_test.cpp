@@ -28,34 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Readings by image file name.
-class FakeReader {
-public:
-    struct Card {
-        std::string examNumber;
-        std::vector<std::string> answers;
-        CardDoubt doubt = {};
-    };
-    std::map<std::string, Card> cards;
-
-    CardReader reader()
-    {
-        return [this](const fs::path& image, const CardTemplate&, const ReadOptions&, Orientation) {
-            CardReading reading;
-            const auto found = cards.find(image.filename().string());
-            if (found == cards.end()) {
-                reading.failure = MakeFailure(FailureCode::NoFrame, "no card");
-                return reading;
-            }
-            reading.success = true;
-            reading.orientation = Orientation::Upright;
-            reading.examNumber = found->second.examNumber;
-            reading.answers = found->second.answers;
-            reading.doubt = found->second.doubt;
-            return reading;
-        };
-    }
-};
+using test::FakeCardReader;
 
 // Four questions of 5 points, answer A each; limits 20, 15, 15 and a pass
 // mark of 10. Roster 3001 Li, 3002 Wang, 3003 Zhao, 3004 Ma (additional 3).
@@ -159,11 +132,11 @@ private Q_SLOTS:
     // each settled place changes the scores, ranks and statistics at once.
     void theQueueInOrderFromTheKeyboard()
     {
-        FakeReader fake;
-        fake.cards["a.jpg"] = {"3001", {"1", "1", "2", "2"}, test::ReviewDoubt({3}, 0.6)};      // 10: could reach 15
-        fake.cards["b.jpg"] = {"3002", {"1", "1", "1", "1"}, test::ReviewDoubt({1, 2}, 0.9)};   // 20: could fall to 10
-        fake.cards["c.jpg"] = {"3003", {"2", "2", "2", "1"}, test::ReviewDoubt({1}, 0.3)};      // 5: could reach the pass mark
-        fake.cards["d.jpg"] = {"3005", {"1", "1", "1", "2"}, test::ReviewDoubt({}, 0.2, {4})};  // 15, exam number unclear
+        FakeCardReader fake;
+        fake.add("a.jpg", {"3001", {"1", "1", "2", "2"}, test::ReviewDoubt({3}, 0.6)});      // 10: could reach 15
+        fake.add("b.jpg", {"3002", {"1", "1", "1", "1"}, test::ReviewDoubt({1, 2}, 0.9)});   // 20: could fall to 10
+        fake.add("c.jpg", {"3003", {"2", "2", "2", "1"}, test::ReviewDoubt({1}, 0.3)});      // 5: could reach the pass mark
+        fake.add("d.jpg", {"3005", {"1", "1", "1", "2"}, test::ReviewDoubt({}, 0.2, {4})});  // 15, exam number unclear
         Fixture f(fake.reader());
         f.grade({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
         GradingArea* area = f.window.gradingArea();
@@ -259,8 +232,8 @@ private Q_SLOTS:
     // cell, and the exam number, whose whole old value a click selects.
     void theAnswerPanelCorrectsAnyCard()
     {
-        FakeReader fake;
-        fake.cards["a.jpg"] = {"3001", {"1", "2", "", "1"}};
+        FakeCardReader fake;
+        fake.add("a.jpg", {"3001", {"1", "2", "", "1"}});
         Fixture f(fake.reader());
         f.grade({"a.jpg"});
         GradingArea* area = f.window.gradingArea();
