@@ -7,6 +7,7 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "imaging/page_pictures.h"
 
 namespace tallyon {
 
@@ -89,16 +90,41 @@ void Workbench::initialiseFileLists(std::string_view savedKeyPosition, std::stri
     m_resultsDesk.fillList();
 }
 
-void Workbench::countTemporaryImages() { m_temporaryImages = m_data.countEntries(kImagesFolder); }
+// The picture folder's entries that are no temporary files: the page copies
+// of the results sets in "ChengJi", which show a saved set's cards once their
+// documents are gone. A set deleted since leaves its copies temporary.
+std::function<bool(const fs::path&)> Workbench::keptPicture() const
+{
+    std::vector<std::string> prefixes;
+    for (const std::string& entry : m_data.list(kResultsFolder, "CHO"))
+        if (const std::string base = ResultsBaseName(entry); !Trim(base).empty())
+            prefixes.push_back(PageCopyPrefix(base));
+    return [prefixes = std::move(prefixes)](const fs::path& file) {
+        const std::string name = file.filename().string();
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [&](const std::string& prefix) { return IsPageCopyName(name, prefix); });
+    };
+}
+
+void Workbench::countTemporaryImages()
+{
+    const auto kept = keptPicture();
+    m_temporaryImages = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(m_data.resolve(kImagesFolder), error), end; !error && it != end; it.increment(error))
+        if (!kept(it->path()))
+            ++m_temporaryImages;
+}
 
 void Workbench::checkTemporaryFolder(Prompter& prompter)
 {
     if (m_temporaryImages > kTemporaryImageLimit
         && prompter.askYesNo(LangKey{"main", "SHIFOUYAOQINGCHULINSHIWENJIAN"}, "  ")) {
+        const auto kept = keptPicture();
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(m_data.resolve(kImagesFolder), error)) {
             std::error_code ignored;
-            if (entry.is_regular_file(ignored))
+            if (entry.is_regular_file(ignored) && !kept(entry.path()))
                 fs::remove(entry.path(), ignored);
         }
     }

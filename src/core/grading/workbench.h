@@ -110,10 +110,12 @@ public:
     int rosterListPosition() const { return m_rosters.files().selected(); }
 
     // Counts the entries of the temporary image folder ("Bmp"); done at start-up.
+    // The page copies of the results sets (page_copies.h) are no temporary
+    // files: they are neither counted nor deleted here.
     void countTemporaryImages();
     // When the main window becomes active: when the kept count exceeds 8000 ask
-    // "SHIFOUYAOQINGCHULINSHIWENJIAN" and on Yes delete every file in "Bmp";
-    // the kept count becomes 0 either way, so it asks at most once.
+    // "SHIFOUYAOQINGCHULINSHIWENJIAN" and on Yes delete every other file in
+    // "Bmp"; the kept count becomes 0 either way, so it asks at most once.
     void checkTemporaryFolder(Prompter& prompter);
 
     // Exit: asks "SHIFOUEXIT" (No is the default); No returns false. Yes asks,
@@ -322,6 +324,8 @@ private:
     // the user keeps.
     std::vector<int> rowsToReadAgain(std::vector<int> rows, Prompter& prompter) const;
     void afterCorrection();
+    // Whether a file of the picture folder is one that housekeeping keeps.
+    std::function<bool(const std::filesystem::path&)> keptPicture() const;
     // The time a correction is stamped with now.
     std::string correctionTime() const;
     // The page copies of set `base`, and the message of a save that misses some.

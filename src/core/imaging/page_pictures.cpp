@@ -121,8 +121,29 @@ std::string PageCopyName(std::string_view set, const fs::path& pageName)
         return {};
     const std::string folded = LowerAscii(Trim(set));
     const std::string key = folded + '\n' + pageName.string();
-    return SafeNamePart(folded, kSetPartBytes) + "-" + SafeNamePart(name->file.stem().string(), kFilePartBytes) + "-p"
+    return PageCopyPrefix(set) + SafeNamePart(name->file.stem().string(), kFilePartBytes) + "-p"
         + std::to_string(name->page) + "-" + Hex16(Fnv1a(key)) + ".jpg";
+}
+
+std::string PageCopyPrefix(std::string_view set) { return SafeNamePart(LowerAscii(Trim(set)), kSetPartBytes) + "-"; }
+
+bool IsPageCopyName(std::string_view fileName, std::string_view prefix)
+{
+    // prefix, file part, "-p", page number, "-", 16 hex digits, ".jpg"
+    constexpr std::string_view kExtension = ".jpg";
+    constexpr std::size_t kHashDigits = 16;
+    if (prefix.size() < 2 || fileName.substr(0, prefix.size()) != prefix
+        || fileName.size() < prefix.size() + kHashDigits + kExtension.size() + 4
+        || fileName.substr(fileName.size() - kExtension.size()) != kExtension)
+        return false;
+    std::string_view rest = fileName.substr(prefix.size(), fileName.size() - prefix.size() - kExtension.size());
+    const std::string_view hash = rest.substr(rest.size() - kHashDigits);
+    if (hash.find_first_not_of("0123456789abcdef") != std::string_view::npos || rest[rest.size() - kHashDigits - 1] != '-')
+        return false;
+    rest.remove_suffix(kHashDigits + 1);
+    const std::size_t page = rest.rfind("-p");
+    return page != std::string_view::npos && page + 2 < rest.size()
+        && rest.substr(page + 2).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 } // namespace tallyon

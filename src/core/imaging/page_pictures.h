@@ -44,5 +44,10 @@ Result<std::vector<std::uint8_t>> PagePictureJpeg(const std::filesystem::path& p
 // The name depends only on its arguments, never on what exists. "" when
 // `pageName` has no page-name form (card_pages.h: ParseCardPageName).
 std::string PageCopyName(std::string_view set, const std::filesystem::path& pageName);
+// What the names of set `set`'s page copies begin with ("class3-").
+std::string PageCopyPrefix(std::string_view set);
+// Whether `fileName` is named as a page copy whose name begins with `prefix`
+// (the set part of a longer set's name may begin the same way).
+bool IsPageCopyName(std::string_view fileName, std::string_view prefix);
 
 } // namespace tallyon

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/grading/bench_fixture.h"
+#include "imaging/page_pictures.h"
 
 namespace tallyon {
 namespace {
@@ -453,6 +454,22 @@ TEST(WorkbenchHousekeeping, TemporaryFolderCheck)
     b.prompter.yesNo = {true};
     b.bench.checkTemporaryFolder(b.prompter);
     EXPECT_EQ(count(), 0);
+
+    // The page copies of a saved set are no temporary files: neither counted
+    // nor deleted. Those of a set deleted since are.
+    test::WriteFile(b.data / "ChengJi/Week2.CHO", "");
+    const std::string kept = PageCopyName("Week2", "/scans/a.pdf#1");
+    const std::string orphan = PageCopyName("Week1", "/scans/a.pdf#1");
+    for (const std::string& name : {kept, orphan})
+        test::WriteFile(b.data / "Bmp" / name, "copy");
+    fill(0, 8000);
+    b.bench.countTemporaryImages();
+    b.prompter.calls.clear();
+    b.prompter.yesNo = {true};
+    b.bench.checkTemporaryFolder(b.prompter);
+    EXPECT_EQ(b.prompter.calls, Calls{"ask:SHIFOUYAOQINGCHULINSHIWENJIAN|  "}) << "8000 files and an orphan copy";
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(std::filesystem::exists(b.data / "Bmp" / kept));
 }
 
 } // namespace

@@ -324,6 +324,20 @@ TEST(PagePictures, CopyNamesComeFromTheSetAndThePage)
     const std::string longName = PageCopyName(std::string(240, 'S'), "/x/" + std::string(200, 'f') + ".pdf#65535");
     EXPECT_LE(longName.size(), 200u);
     EXPECT_EQ(longName.find_first_not_of("sf-p0123456789abcdef.jpg"), std::string::npos) << longName;
+
+    // Every copy is known by its set's prefix, and only a file of that form.
+    const std::string prefix = PageCopyPrefix("Class3");
+    EXPECT_EQ(prefix, "class3-");
+    for (const std::string& copy : {name, PageCopyName("class3", "/x/a-p9.tif#12")})
+        EXPECT_TRUE(IsPageCopyName(copy, prefix)) << copy;
+    EXPECT_TRUE(IsPageCopyName(chinese, PageCopyPrefix("三年级")));
+    EXPECT_TRUE(IsPageCopyName(longName, PageCopyPrefix(std::string(240, 'S'))));
+    const std::string hash = name.substr(name.size() - 20, 16);
+    for (const std::string& other : {PageCopyName("Class4", "/scans/week 2.pdf#3"), std::string("class3-photo.jpg"),
+                                     "class3-week_2-p3-" + hash + ".png", "class3-week_2-p-" + hash + ".jpg",
+                                     "class3-week_2-pX-" + hash + ".jpg", "class3-week_2-p3-" + hash.substr(1) + ".jpg",
+                                     "class3-week_2-p3" + hash + "0.jpg", std::string("class3-.jpg")})
+        EXPECT_FALSE(IsPageCopyName(other, prefix)) << other;
 }
 
 // Files that hold no card: each is one unreadable card named by the file
