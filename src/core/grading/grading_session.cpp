@@ -141,8 +141,10 @@ RunSummary GradingSession::readRows(const std::vector<int>& rows, const std::vec
     RunSummary summary;
     std::vector<fs::path> images;
     images.reserve(rows.size());
-    for (int row : rows)
-        images.emplace_back(m_list.card(row).image);
+    for (int row : rows) {
+        const fs::path image = m_list.card(row).image;
+        images.push_back(m_pictureSource ? m_pictureSource(image) : image);
+    }
 
     const auto apply = [&](std::size_t i, CardReading& reading) {
         applyCard(rows[i], reading, ScoreReading(basis.key, basis.cardTemplate, reading), basis);

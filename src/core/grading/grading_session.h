@@ -74,6 +74,12 @@ public:
     // Reading threads of the runs over many cards (at least 1).
     int readThreads() const { return m_threads; }
     void setReadThreads(int threads);
+    // Where the picture of a card's image is read from (default: the image
+    // itself); the card keeps its own image name whatever file is read.
+    void setPictureSource(std::function<std::filesystem::path(const std::filesystem::path&)> source)
+    {
+        m_pictureSource = std::move(source);
+    }
 
     // Appends a row holding only the image path; 0 when the list is full.
     int appendRow(std::string image) { return m_list.appendRow(std::move(image)); }
@@ -152,6 +158,7 @@ private:
     void rescore(int row, const GradingBasis& basis);
 
     CardReader m_reader;
+    std::function<std::filesystem::path(const std::filesystem::path&)> m_pictureSource;
     int m_threads = 1;
     GradingList m_list;
     AnswerMatrix m_answers;

@@ -44,6 +44,9 @@ Workbench::Workbench(DataFolder dataFolder, StatusTexts statusTexts, CardReader 
 {
     const unsigned cores = std::thread::hardware_concurrency();
     m_grading.setReadThreads(std::clamp(static_cast<int>(cores), 1, 4));
+    // A page whose document is gone is read again from the copy the selected
+    // set keeps, as its picture is shown from it.
+    m_grading.setPictureSource([this](const fs::path& image) { return cardPictureFile(image); });
 }
 
 namespace {

@@ -191,7 +191,8 @@ public:
     // "SHIFOUFANGQIXIUZHENG" (with the count) when rows to read hold hand
     // corrections; No leaves those rows out of the run.
     RunSummary continueGrading(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
-    // Re-reads every row.
+    // Re-reads every row. Every run that reads a card again reads a page whose
+    // document is gone from the selected set's copy of it (cardPictureFile).
     RunSummary gradeAllAgain(Prompter& prompter, std::stop_token stop = {}, const RunProgress& progress = {});
     // Re-reads the card of list row `row` (0 does nothing). A missing image
     // shows "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN". A card with hand corrections

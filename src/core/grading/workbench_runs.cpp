@@ -133,7 +133,7 @@ void Workbench::regradeSelected(int row, Prompter& prompter)
     if (!m_grading.list().contains(row))
         return;
     const fs::path image = m_grading.list().card(row).image;
-    if (!CardImageExists(image)) {
+    if (!CardImageExists(cardPictureFile(image))) {
         prompter.showMessage(LangKey{"main", "GAIDATIKAWENJIANBUCUNZAIWUFAYUEJUAN"});
         return;
     }

@@ -117,6 +117,25 @@ TEST(PageCopies, ASavedSetShowsItsPagesAfterThePdfIsGone)
         EXPECT_TRUE(SamePixels(again.loadCardPicture(image), DecodeImage(bytes))) << row;
     }
 
+    // Reading the cards again reads the copies: the pages keep their names
+    // and their readings instead of turning unreadable.
+    for (int row = 1; row <= 2; ++row) {
+        FakeCard card;
+        card.examNumber = "10" + std::to_string(row);
+        card.answers = {"1", "2"};
+        fake.cards[b.copy("Class3", row).filename().string()] = card;
+    }
+    b.prompter.calls.clear();
+    again.gradeAllAgain(b.prompter);
+    again.regradeSelected(2, b.prompter);
+    EXPECT_EQ(b.prompter.calls, (std::vector<std::string>{"notice:YUEJUANCHULIWANBI", "notice:YUEJUANCHULIWANBI"}));
+    EXPECT_EQ(fake.readsOf(b.copy("Class3", 1).filename().string()), 1);
+    EXPECT_EQ(fake.readsOf(b.copy("Class3", 2).filename().string()), 2);
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_EQ(again.gradingList().card(row).image, b.page(row).string());
+        EXPECT_EQ(again.gradingList().card(row).status, GradingStatus::Normal) << row;
+    }
+
     // The set saves again without its PDF, and under another name its copies
     // go with it.
     ASSERT_TRUE(again.saveResultsNamed("Class3"));
