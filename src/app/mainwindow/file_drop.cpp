@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "common/files.h"
 #include "common/text.h"
 #include "grading/card_arrivals.h"
 #include "imaging/card_pages.h"
@@ -17,18 +18,6 @@ namespace tallyon::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsFolder(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_directory(path, error);
-}
-
-bool IsFile(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
 
 class FileDropFilter : public QObject {
 public:
@@ -93,7 +82,7 @@ bool IsCardFileName(const fs::path& file)
 bool HoldsCards(const DroppedPaths& paths)
 {
     for (const fs::path& path : paths)
-        if (IsFolder(path) || (IsCardFileName(path) && IsFile(path)))
+        if (IsDirectory(path) || (IsCardFileName(path) && IsRegularFile(path)))
             return true;
     return false;
 }
@@ -102,10 +91,10 @@ DroppedPaths CardImagesOf(const DroppedPaths& paths)
 {
     DroppedPaths images;
     for (const fs::path& path : paths) {
-        if (IsFolder(path)) {
+        if (IsDirectory(path)) {
             for (fs::path& image : ListCardImages(path))
                 images.push_back(std::move(image));
-        } else if (IsCardFileName(path) && IsFile(path)) {
+        } else if (IsCardFileName(path) && IsRegularFile(path)) {
             for (fs::path& image : ExpandCardPages(path))
                 images.push_back(std::move(image));
         }
@@ -115,7 +104,7 @@ DroppedPaths CardImagesOf(const DroppedPaths& paths)
 
 std::optional<fs::path> SingleFileWithExtension(const DroppedPaths& paths, std::string_view extension)
 {
-    if (paths.size() != 1 || !EqualsIgnoreCase(paths.front().extension().string(), extension) || !IsFile(paths.front()))
+    if (paths.size() != 1 || !EqualsIgnoreCase(paths.front().extension().string(), extension) || !IsRegularFile(paths.front()))
         return std::nullopt;
     return paths.front();
 }

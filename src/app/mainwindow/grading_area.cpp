@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/files.h"
 #include "common/text.h"
 #include "shell/core_api.h"
 #include "imaging/card_pages.h"
@@ -622,7 +623,7 @@ void GradingArea::requestOverlay()
     // when it was read and its answers in the grading list. Nothing is read
     // again; only the cells are placed on the picture shown.
     OverlayCard card;
-    card.read = graded.status != GradingStatus::Unreadable && graded.status != GradingStatus::NotRead;
+    card.read = graded.wasRead();
     card.frame = graded.geometry->frame;
     card.examNumber = graded.examNumber;
     if (graded.doubt) {
@@ -667,7 +668,7 @@ void GradingArea::fillAnswers(int listRow)
     const QString exam = ToQString(card.examNumber);
     m_answersLabel->setText(m_context.text(LangKey{"main", "KAOSHENGDAAN"}) + QStringLiteral(" ") + exam);
     m_examEdit->setText(exam);
-    m_examEdit->setEnabled(card.status != GradingStatus::NotRead && card.status != GradingStatus::Unreadable);
+    m_examEdit->setEnabled(card.wasRead());
 }
 
 void GradingArea::correctShownExamNumber()
@@ -780,11 +781,10 @@ void GradingArea::gradeDropped(const DroppedPaths& paths)
 {
     if (isRunning())
         return;
-    std::error_code error;
     // One folder: a folder run, remembered as the last folder. One picture
     // file: graded as the open-file button does. Anything more: one run over
     // all their cards.
-    if (paths.size() == 1 && std::filesystem::is_directory(paths.front(), error)) {
+    if (paths.size() == 1 && IsDirectory(paths.front())) {
         gradeFolder(PathToQString(paths.front()));
         return;
     }

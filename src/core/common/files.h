@@ -80,6 +80,11 @@ Result<void> WriteFilesAtomic(const std::vector<FileContent>& files);
 // failing at WriteStep::Rename.
 Result<void> RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Whether `path` is a regular file (following links) or a folder; false when
+// it cannot be looked at.
+bool IsRegularFile(const std::filesystem::path& path);
+bool IsDirectory(const std::filesystem::path& path);
+
 bool IsValidUtf8(std::string_view bytes);
 
 // Text encodings of files.

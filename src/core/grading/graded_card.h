@@ -83,6 +83,8 @@ struct GradedCard {
     std::vector<HandCorrection> corrections;
 
     bool isNormal() const { return status == GradingStatus::Normal; }
+    // The reader got through the card: neither waiting to be read nor unreadable.
+    bool wasRead() const { return status != GradingStatus::NotRead && status != GradingStatus::Unreadable; }
     // Read and in order: normal, or corrected by hand.
     bool isSound() const { return status == GradingStatus::Normal || status == GradingStatus::Corrected; }
     // Some correction changed a value.

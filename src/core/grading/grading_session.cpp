@@ -367,7 +367,7 @@ bool GradingSession::correctExamNumber(int row, std::string examNumber, std::str
     if (!m_list.contains(row))
         return false;
     GradedCard& card = m_list.card(row);
-    if (card.status == GradingStatus::NotRead || card.status == GradingStatus::Unreadable)
+    if (!card.wasRead())
         return false;
     examNumber = Trim(examNumber);
     // The record files quote their fields: a quote would end the field early.

@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsFile(const fs::path& file)
-{
-    std::error_code error;
-    return fs::is_regular_file(file, error);
-}
-
 // True when `copy` exists and was written no earlier than `document` was
 // last changed (false when either time cannot be read).
 bool CopyIsCurrent(const fs::path& copy, const fs::path& document)
@@ -44,7 +38,7 @@ std::string AsText(std::span<const std::uint8_t> bytes)
 std::optional<std::string> KeepCopy(const fs::path& image, const fs::path& copy, const fs::path& loadedCopy)
 {
     const std::optional<PageName> page = SplitCardPageName(image);
-    if (page && IsFile(copy) && CopyIsCurrent(copy, page->file))
+    if (page && IsRegularFile(copy) && CopyIsCurrent(copy, page->file))
         return std::nullopt;
     std::string reason;
     if (page) {
@@ -59,9 +53,9 @@ std::optional<std::string> KeepCopy(const fs::path& image, const fs::path& copy,
     } else {
         reason = "the document is missing";
     }
-    if (IsFile(copy))
+    if (IsRegularFile(copy))
         return std::nullopt;
-    if (!loadedCopy.empty() && IsFile(loadedCopy)) {
+    if (!loadedCopy.empty() && IsRegularFile(loadedCopy)) {
         auto bytes = ReadFileBytes(loadedCopy);
         if (!bytes)
             return bytes.error().detail;
@@ -83,7 +77,7 @@ Result<void> KeepPageCopies(const fs::path& pictures, std::string_view set, std:
     bool folderReady = false;
     for (int row = 1; row <= list.rowCount(); ++row) {
         const fs::path image = list.card(row).image;
-        if (IsFile(image))
+        if (IsRegularFile(image))
             continue;
         const std::string name = PageCopyName(set, image);
         if (name.empty() || !done.insert(name).second)
@@ -109,7 +103,7 @@ fs::path PageCopyFile(const fs::path& pictures, std::string_view set, const fs::
     if (Trim(set).empty())
         return {};
     const std::string name = PageCopyName(set, image);
-    if (name.empty() || !IsFile(pictures / name))
+    if (name.empty() || !IsRegularFile(pictures / name))
         return {};
     return pictures / name;
 }

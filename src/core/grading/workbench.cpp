@@ -109,15 +109,7 @@ std::function<bool(const fs::path&)> Workbench::keptPicture() const
     };
 }
 
-void Workbench::countTemporaryImages()
-{
-    const auto kept = keptPicture();
-    m_temporaryImages = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(m_data.resolve(kImagesFolder), error), end; !error && it != end; it.increment(error))
-        if (!kept(it->path()))
-            ++m_temporaryImages;
-}
+void Workbench::countTemporaryImages() { m_temporaryImages = m_data.countEntries(kImagesFolder, keptPicture()); }
 
 void Workbench::checkTemporaryFolder(Prompter& prompter)
 {

@@ -255,8 +255,7 @@ void Workbench::setGradingCell(int row, int column, std::string text)
         return;
     // A new exam number for a card that was read is a hand correction like
     // any other: recorded, and the card marked corrected.
-    const GradingStatus status = m_grading.list().card(row).status;
-    if (column == kExamNumberColumn && status != GradingStatus::NotRead && status != GradingStatus::Unreadable) {
+    if (column == kExamNumberColumn && m_grading.list().card(row).wasRead()) {
         // Refused: the same number, or one the records cannot keep.
         if (m_grading.correctExamNumber(row, text, correctionTime()))
             afterCorrection();

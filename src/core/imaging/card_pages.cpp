@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "common/files.h"
 #include "common/text.h"
 #include "imaging/pdf_pages.h"
 #include "imaging/tiff_pages.h"
@@ -31,12 +32,6 @@ DocumentKind KindOfFile(const fs::path& file)
     if (LooksLikeTiff(bytes))
         return DocumentKind::Tiff;
     return DocumentKind::None;
-}
-
-bool IsRegularFile(const fs::path& file)
-{
-    std::error_code error;
-    return fs::is_regular_file(file, error);
 }
 
 } // namespace

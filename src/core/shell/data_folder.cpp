@@ -109,12 +109,13 @@ std::vector<std::string> DataFolder::list(std::string_view folder, std::string_v
     return names;
 }
 
-std::size_t DataFolder::countEntries(std::string_view folder) const
+std::size_t DataFolder::countEntries(std::string_view folder, const std::function<bool(const fs::path&)>& skip) const
 {
     std::size_t count = 0;
     std::error_code error;
     for (fs::directory_iterator it(resolve(folder), error), end; !error && it != end; it.increment(error))
-        ++count;
+        if (!skip || !skip(it->path()))
+            ++count;
     return count;
 }
 

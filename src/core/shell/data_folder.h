@@ -8,6 +8,7 @@
 // "SHIJUAN" or "datika" is found, and "*.CHO" lists "exam.cho" too.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,8 +44,10 @@ public:
     // by name so every listing is repeatable. A missing folder lists nothing.
     std::vector<std::string> list(std::string_view folder, std::string_view extension) const;
 
-    // Number of entries (files and folders) in a folder; 0 when missing.
-    std::size_t countEntries(std::string_view folder) const;
+    // Number of entries (files and folders) in a folder, leaving out those
+    // `skip` takes; 0 when missing.
+    std::size_t countEntries(std::string_view folder,
+                             const std::function<bool(const std::filesystem::path&)>& skip = {}) const;
 
     // Where the data folder is:
     //  1. `override` when given (the --data option);
